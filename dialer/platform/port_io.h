@@ -1,0 +1,30 @@
+// Port I/O and the CPU interrupt flag. Real IN/OUT/CLI/STI in the DOS build
+// (dialer/platform/dos), the simulated PC's bus in the host build (sim/).
+#pragma once
+#include <stdint.h>
+
+namespace platform {
+
+uint8_t inb(uint16_t port);
+void outb(uint16_t port, uint8_t value);
+
+void disable_interrupts();          // CLI
+void enable_interrupts();           // STI
+// Saves the flags and disables interrupts; restore puts the saved interrupt
+// flag back (it does not force interrupts on).
+uint16_t save_and_disable_interrupts();
+void restore_interrupts(uint16_t saved_flags);
+
+// Disables interrupts for the life of the object and restores the previous
+// state, for read-modify-writes of state an interrupt handler also changes.
+class interrupt_guard {
+public:
+    interrupt_guard() : saved_(save_and_disable_interrupts()) {}
+    ~interrupt_guard() { restore_interrupts(saved_); }
+    interrupt_guard(const interrupt_guard&) = delete;
+    interrupt_guard& operator=(const interrupt_guard&) = delete;
+private:
+    uint16_t saved_;
+};
+
+} // namespace platform
