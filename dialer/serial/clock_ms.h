@@ -1,0 +1,14 @@
+// The millisecond clock all port and modem timeouts are measured on.
+#pragma once
+#include <stdint.h>
+
+constexpr int32_t MS_PER_DAY = 86400000;
+
+// Milliseconds since midnight from the DOS time of day, 0 to 86399990, in the
+// DOS clock's steps of about 55 ms. Starts again at 0 at midnight, also where
+// the DOS clock itself runs on past 24:00:00 (as DOSBox's does).
+int32_t clock_ms();
+
+// Milliseconds from start (an earlier clock_ms value) to now; a wait that
+// spans midnight still counts up. Never negative.
+int32_t clock_elapsed_ms(int32_t start);
