@@ -1,0 +1,34 @@
+// The DOS and BIOS services rara uses, and nothing else. The real ones are in
+// wait/dos (INT 10h, INT 21h, far writes); the host build links the simulated
+// PC's (sim/rara_platform.cpp).
+#pragma once
+#include <stdint.h>
+
+namespace rara {
+namespace platform {
+
+// BIOS video, INT 10h AH=0Fh: the current video mode (AL).
+uint8_t video_mode();
+
+// BIOS video, INT 10h AH=06h with AL=0: blanks the window from (top, left) to
+// (bottom, right) with the attribute. Rows and columns count from 0.
+void clear_window(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t attribute);
+
+// BIOS video, INT 10h AH=02h on page 0. Row and column count from 0.
+void set_cursor(uint8_t row, uint8_t column);
+
+// DOS get system time, INT 21h AH=2Ch.
+struct clock_time { uint8_t hour, minute, second, hundredths; };
+void get_time(clock_time* now);
+
+// DOS check input status, INT 21h AH=0Bh.
+bool key_waiting();
+// DOS read character without echo, INT 21h AH=07h. Waits for a key; an
+// extended key arrives as 0 followed by its scan code.
+uint8_t read_key();
+
+// Copies count bytes to segment:offset, outside the program's own memory.
+void write_far(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count);
+
+} // namespace platform
+} // namespace rara
