@@ -1,0 +1,598 @@
+#!/usr/bin/env python3
+"""Runs one DOS program in DOSBox 0.74, headless, and collects what it did.
+
+A run gets a temporary directory mounted as C:, the programs and files it
+needs copied there, a generated dosbox.conf and a RUN.BAT that runs the setup
+commands, then the program (standard output redirected to STDOUT.TXT), then
+an IF ERRORLEVEL chain that writes the exit code to EXITCODE.TXT, and
+optionally SCRDUMP to copy the text screen (standard error shows there) to
+SCREEN.TXT. DOSBox has a hard time limit; on expiry its whole process group
+is killed. Standard library only.
+
+Library use (tests, benchmarks):
+
+    import harness
+    result = harness.run("QVDIAL.EXE", "-H", time_limit=20)
+    result.exit_code, result.stdout, result.screen, result.files, result.wall_time
+
+Command line (by hand):
+
+    python3 tests/dosbox/harness.py [options] PROGRAM [ARGUMENT...]
+
+DOS programs are taken from the DOS build directory: $QV_DOS_BUILD, else
+<repo>/build/dos. A program that is not there is an error, never a skip.
+"""
+
+from __future__ import annotations
+
+import argparse
+import dataclasses
+import difflib
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+from typing import Dict, Iterable, List, Mapping, Optional, Sequence, Union
+
+REPO = Path(__file__).resolve().parents[2]
+DEFAULT_DOS_DIR = REPO / "build" / "dos"
+
+# Files of the harness itself in C:\; a test must not use these names.
+RUN_BAT = "RUN.BAT"
+EXIT_FILE = "EXITCODE.TXT"
+STDOUT_FILE = "STDOUT.TXT"
+SCREEN_FILE = "SCREEN.TXT"
+SCREEN_DUMPER = "SCRDUMP.COM"
+RESERVED = {RUN_BAT, EXIT_FILE, STDOUT_FILE, SCREEN_FILE}
+
+DEFAULT_CYCLES = 5000
+DEFAULT_TIME_LIMIT = 30.0
+# COMMAND.COM keeps at most 127 characters of a command line.
+MAX_COMMAND_LINE = 126
+# DOSBox's serial1..serial4.
+SERIAL_PORTS = (1, 2, 3, 4)
+
+
+class HarnessError(Exception):
+    """The run could not be set up or DOSBox could not be started."""
+
+
+# ---------------------------------------------------------------- locations
+
+def dos_build_dir(dos_dir: Union[str, Path, None] = None) -> Path:
+    if dos_dir is not None:
+        return Path(dos_dir)
+    env = os.environ.get("QV_DOS_BUILD")
+    return Path(env) if env else DEFAULT_DOS_DIR
+
+
+def find_program(name: str, dos_dir: Union[str, Path, None] = None) -> Path:
+    """Path of a DOS program of the build; raises when it is missing."""
+    base = dos_build_dir(dos_dir)
+    for candidate in (base / name, base / name.upper(), base / name.lower()):
+        if candidate.is_file():
+            return candidate
+    raise HarnessError(
+        f"DOS program {name} not found in {base}: build it first (make dos)")
+
+
+def find_dosbox() -> str:
+    path = shutil.which("dosbox")
+    if not path:
+        raise HarnessError("dosbox is not installed: run tools/install-deps.sh")
+    return path
+
+
+# ---------------------------------------------------------------- serial lines
+
+def free_tcp_port() -> int:
+    """A loopback TCP port that was free a moment ago, for a DOSBox that
+    listens itself (nullmodem without server:, softmodem listenport:)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _options(opts: Mapping[str, object]) -> str:
+    return "".join(f" {key}:{value}" for key, value in opts.items())
+
+
+def serial_disabled() -> str:
+    return "disabled"
+
+
+def serial_nullmodem_to(port: int, **opts: object) -> str:
+    """COM line to a peer that already listens on 127.0.0.1:port. DOSBox
+    tries to connect once, at start. opts: transparent=1, rxdelay=20 ..."""
+    return f"nullmodem server:127.0.0.1 port:{port}{_options(opts)}"
+
+
+def serial_nullmodem_listening(port: int, **opts: object) -> str:
+    """COM line on which DOSBox listens for a peer on TCP port."""
+    return f"nullmodem port:{port}{_options(opts)}"
+
+
+def serial_softmodem(listenport: int) -> str:
+    """DOSBox's own Hayes modem emulation, answering calls on listenport."""
+    return f"modem listenport:{listenport}"
+
+
+class TcpPeer:
+    """A loopback TCP listener for DOSBox's nullmodem to connect to. It
+    records every byte it receives and can send bytes back; a peer that never
+    sends is a silent line. Use as a context manager."""
+
+    def __init__(self) -> None:
+        self._server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._server.bind(("127.0.0.1", 0))
+        self._server.listen(1)
+        self.port: int = self._server.getsockname()[1]
+        self._lock = threading.Lock()
+        self._received = bytearray()
+        self._conn: Optional[socket.socket] = None
+        self._connected = threading.Event()
+        self._closed = False
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self) -> None:
+        try:
+            conn, _ = self._server.accept()
+        except OSError:
+            return
+        self._conn = conn
+        self._connected.set()
+        while True:
+            try:
+                data = conn.recv(4096)
+            except OSError:
+                break
+            if not data:
+                break
+            with self._lock:
+                self._received += data
+
+    @property
+    def received(self) -> bytes:
+        with self._lock:
+            return bytes(self._received)
+
+    def wait_connected(self, timeout: float) -> bool:
+        return self._connected.wait(timeout)
+
+    def send(self, data: bytes) -> None:
+        if self._conn is None:
+            raise HarnessError("the peer has no connection yet")
+        self._conn.sendall(data)
+
+    def close(self) -> None:
+        if self._closed:
+            return
+        self._closed = True
+        for sock in (self._conn, self._server):
+            if sock is not None:
+                try:
+                    sock.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                sock.close()
+        self._thread.join(timeout=2)
+
+    def __enter__(self) -> "TcpPeer":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+
+def strip_line_states(data: bytes) -> bytes:
+    """Data bytes of a non-transparent nullmodem stream: DOSBox sends line
+    states as FF xx and a data byte FFh as FF FF."""
+    out = bytearray()
+    i = 0
+    while i < len(data):
+        if data[i] == 0xFF and i + 1 < len(data):
+            if data[i + 1] == 0xFF:
+                out.append(0xFF)
+            i += 2
+            continue
+        out.append(data[i])
+        i += 1
+    return bytes(out)
+
+
+# ---------------------------------------------------------------- batch file
+
+def errorlevel_chain(out_file: str) -> List[str]:
+    """Batch lines that write ERRORLEVEL (0..255) in decimal to out_file.
+
+    Digit by digit through environment variables H, T, O. DOSBox reads the
+    number after IF ERRORLEVEL into a byte, so 260 would compare as 4: the
+    guards keep every tested number at 255 or below."""
+    lines = ["SET H=", "SET T=", "SET O=",
+             "IF ERRORLEVEL 100 SET H=1",
+             "IF ERRORLEVEL 200 SET H=2",
+             "IF ERRORLEVEL 100 SET T=0"]
+    for t in range(1, 10):
+        guard = "IF NOT ERRORLEVEL 200 " if t > 5 else ""
+        lines.append(f"{guard}IF ERRORLEVEL %H%{t}0 SET T={t}")
+    for o in range(10):
+        guard = "IF NOT ERRORLEVEL 250 " if o > 5 else ""
+        lines.append(f"{guard}IF ERRORLEVEL %H%%T%{o} SET O={o}")
+    lines.append(f"ECHO %H%%T%%O%>{out_file}")
+    lines += ["SET H=", "SET T=", "SET O="]
+    return lines
+
+
+def _batch_word(text: str) -> str:
+    # A batch file reads %x% as a variable; %% is a literal percent sign.
+    return text.replace("%", "%%")
+
+
+def command_line(program: str, args: Sequence[str]) -> str:
+    line = " ".join([program] + [_batch_word(a) for a in args])
+    for ch in "<>|\r\n":
+        if any(ch in a for a in args):
+            raise HarnessError(f"argument with {ch!r} cannot pass through a batch file")
+    if len(line) > MAX_COMMAND_LINE:
+        raise HarnessError(f"command line longer than {MAX_COMMAND_LINE} characters: {line}")
+    return line
+
+
+def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
+               capture_stdout: bool, capture_screen: bool) -> str:
+    lines = ["@ECHO OFF"]
+    if capture_screen:
+        lines.append("CLS")
+    lines += list(setup)
+    run_line = command_line(program, args)
+    if capture_stdout:
+        run_line += f" > {STDOUT_FILE}"
+    lines.append(run_line)
+    lines += errorlevel_chain(EXIT_FILE)
+    if capture_screen:
+        lines.append(f"{SCREEN_DUMPER} {SCREEN_FILE}")
+    lines.append("EXIT")
+    return "\r\n".join(lines) + "\r\n"
+
+
+# ---------------------------------------------------------------- configuration
+
+def make_config(cycles: int, serial: Mapping[int, str]) -> str:
+    for n in serial:
+        if n not in SERIAL_PORTS:
+            raise HarnessError(f"DOSBox has serial1 to serial4, not serial{n}")
+    serial_lines = "\n".join(
+        f"serial{n}={serial.get(n, 'disabled')}" for n in SERIAL_PORTS)
+    return f"""\
+[sdl]
+fullscreen=false
+output=surface
+autolock=false
+waitonerror=false
+
+[dosbox]
+machine=svga_s3
+memsize=16
+
+[render]
+frameskip=0
+aspect=false
+
+[cpu]
+core=normal
+cputype=auto
+cycles=fixed {cycles}
+
+[mixer]
+nosound=true
+
+[midi]
+mpu401=none
+mididevice=none
+
+[sblaster]
+sbtype=none
+oplmode=none
+
+[gus]
+gus=false
+
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+
+[joystick]
+joysticktype=none
+
+[serial]
+{serial_lines}
+
+[dos]
+xms=true
+ems=true
+umb=true
+keyboardlayout=none
+
+[ipx]
+ipx=false
+
+[autoexec]
+"""
+
+
+# ---------------------------------------------------------------- running
+
+@dataclasses.dataclass
+class RunResult:
+    exit_code: Optional[int]     # None when the program never returned
+    stdout: Optional[bytes]      # bytes of the redirected standard output
+    screen: Optional[bytes]      # SCRDUMP's copy of the text screen
+    files: Dict[str, bytes]      # files created or changed, "SUB/NAME.EXT"
+    wall_time: float             # seconds DOSBox ran, start to exit
+    timed_out: bool
+    dosbox_log: str
+    workdir: Optional[Path]      # kept directory, when asked to keep it
+
+    def describe(self) -> str:
+        state = "time limit reached" if self.timed_out else f"exit code {self.exit_code}"
+        return f"{state}, DOSBox ran {self.wall_time:.2f} s"
+
+
+def _snapshot(root: Path) -> Dict[str, bytes]:
+    files = {}
+    for path in sorted(root.rglob("*")):
+        if path.is_file():
+            files[path.relative_to(root).as_posix().upper()] = path.read_bytes()
+    return files
+
+
+def _dos_name(name: str) -> str:
+    name = name.replace("\\", "/").strip("/")
+    if not name or ".." in name.split("/"):
+        raise HarnessError(f"bad file name for C: {name!r}")
+    return name.upper()
+
+
+def _first_word(command: str) -> str:
+    return command.split()[0] if command.split() else ""
+
+
+def _kill_group(proc: subprocess.Popen) -> None:
+    # Only while DOSBox has not been waited for: its pid is then still its
+    # own process group's id.
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
+
+
+def run(program: str, *args: str,
+        files: Optional[Mapping[str, Union[bytes, str, Path]]] = None,
+        setup: Sequence[str] = (),
+        capture_stdout: bool = True,
+        capture_screen: bool = False,
+        serial: Optional[Mapping[int, str]] = None,
+        cycles: int = DEFAULT_CYCLES,
+        time_limit: float = DEFAULT_TIME_LIMIT,
+        dos_dir: Union[str, Path, None] = None,
+        keep: Optional[bool] = None) -> RunResult:
+    """Runs program with args in a fresh DOSBox.
+
+    files: extra files for C:, name -> bytes, text (written as is) or a host
+    path to copy; names may hold directories ("BIN/QVCONFIG.CFG").
+    setup: batch lines run before the program. Their first word, and the
+    program, when it ends in .COM or .EXE and is not among files, is copied
+    from the DOS build. serial: {1: serial_nullmodem_to(port), ...}; ports
+    not given are disabled. keep: leave the directory in place (default:
+    $QV_DOSBOX_KEEP set)."""
+    dosbox = find_dosbox()
+    if keep is None:
+        keep = bool(os.environ.get("QV_DOSBOX_KEEP"))
+    files = dict(files or {})
+    if capture_screen:
+        setup_words = {_first_word(s).upper() for s in setup}
+        if SCREEN_DUMPER not in setup_words:
+            find_program(SCREEN_DUMPER, dos_dir)
+
+    root = Path(tempfile.mkdtemp(prefix="qvdosbox-"))
+    drive = root / "c"
+    drive.mkdir()
+    try:
+        given = {_dos_name(n) for n in files}
+        if given & RESERVED:
+            raise HarnessError(f"file names reserved by the harness: {sorted(given & RESERVED)}")
+        needed = [program] + [_first_word(s) for s in setup]
+        if capture_screen:
+            needed.append(SCREEN_DUMPER)
+        for name in needed:
+            dos = _dos_name(name) if name else ""
+            if dos.endswith((".COM", ".EXE")) and dos not in given:
+                shutil.copyfile(find_program(name, dos_dir), drive / dos)
+                given.add(dos)
+        for name, content in files.items():
+            target = drive / _dos_name(name)
+            target.parent.mkdir(parents=True, exist_ok=True)
+            if isinstance(content, Path):
+                shutil.copyfile(content, target)
+            elif isinstance(content, str):
+                target.write_bytes(content.encode("latin-1"))
+            else:
+                target.write_bytes(bytes(content))
+        (drive / RUN_BAT).write_bytes(
+            make_batch(program, args, setup, capture_stdout, capture_screen).encode("latin-1"))
+        conf = root / "dosbox.conf"
+        conf.write_text(make_config(cycles, serial or {}))
+        before = _snapshot(drive)
+
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        env.pop("DISPLAY", None)
+        log_path = root / "dosbox.log"
+        timed_out = False
+        with open(log_path, "wb") as log:
+            start = time.monotonic()
+            proc = subprocess.Popen(
+                [dosbox, "-conf", str(conf), "-c", f"mount c \"{drive}\"",
+                 "-c", "c:", "-c", RUN_BAT, "-c", "exit"],
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                env=env, cwd=root, start_new_session=True)
+            try:
+                proc.wait(timeout=time_limit)
+            except subprocess.TimeoutExpired:
+                timed_out = True
+                _kill_group(proc)
+            except BaseException:
+                _kill_group(proc)
+                raise
+            wall = time.monotonic() - start
+
+        after = _snapshot(drive)
+        exit_code = None
+        if not timed_out and EXIT_FILE in after:
+            text = after[EXIT_FILE].strip()
+            exit_code = int(text) if text.isdigit() else None
+        changed = {name: data for name, data in after.items()
+                   if name not in RESERVED and before.get(name) != data}
+        return RunResult(
+            exit_code=exit_code,
+            stdout=after.get(STDOUT_FILE) if capture_stdout else None,
+            screen=after.get(SCREEN_FILE) if capture_screen else None,
+            files=changed,
+            wall_time=wall,
+            timed_out=timed_out,
+            dosbox_log=log_path.read_text(errors="replace"),
+            workdir=root if keep else None)
+    finally:
+        if keep:
+            print(f"harness: kept {root}", file=sys.stderr)
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- comparing
+
+def screen_lines(screen: bytes) -> List[str]:
+    """The dumped screen as rows without trailing blanks, trailing empty
+    rows dropped."""
+    rows = [row.rstrip() for row in screen.decode("cp437").replace("\r\n", "\n").split("\n")]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+def text_diff(expected: bytes, actual: bytes, what: str = "output") -> str:
+    """A unified diff that shows line ends and control characters."""
+    def lines(data: bytes) -> List[str]:
+        return [repr(line)[2:-1] for line in data.splitlines(keepends=True)]
+    return "\n".join(difflib.unified_diff(
+        lines(expected), lines(actual), f"expected {what}", f"actual {what}", lineterm=""))
+
+
+class DosboxTestCase(unittest.TestCase):
+    """Base for DOSBox test files: run() and comparisons with clear diffs."""
+
+    maxDiff = None
+
+    def run_dos(self, program: str, *args: str, **kwargs: object) -> RunResult:
+        result = run(program, *args, **kwargs)  # type: ignore[arg-type]
+        if result.timed_out:
+            self.fail(f"{program} {' '.join(args)}: {result.describe()}\n"
+                      f"DOSBox log:\n{result.dosbox_log}")
+        return result
+
+    def assertBytesEqual(self, expected: bytes, actual: Optional[bytes], what: str = "output") -> None:
+        if actual is None:
+            self.fail(f"no {what} was written")
+        if expected != actual:
+            self.fail(f"{what} differs:\n{text_diff(expected, actual, what)}")
+
+    def assertExitCode(self, result: RunResult, code: int) -> None:
+        if result.exit_code != code:
+            self.fail(f"expected exit code {code}, got {result.describe()}\n"
+                      f"stdout: {result.stdout!r}\nscreen: {result.screen!r}")
+
+
+def main() -> None:
+    """Entry of a DOSBox test file."""
+    unittest.main(verbosity=2)
+
+
+# ---------------------------------------------------------------- command line
+
+def _parse_serial(spec: str) -> tuple:
+    number, _, line = spec.partition("=")
+    if not number.isdigit() or not line:
+        raise argparse.ArgumentTypeError("expected N=LINE, e.g. 1=modem listenport:7023")
+    return int(number), line
+
+
+def _cli(argv: Optional[Sequence[str]] = None) -> int:
+    parser = argparse.ArgumentParser(
+        description="Run one DOS program in DOSBox headless and show what it did.",
+        epilog="Exit status: the program's exit code; 124 when the time limit ended "
+               "the run; 125 when the run could not be set up.")
+    parser.add_argument("program", help="program of the DOS build, e.g. QVDIAL.EXE")
+    parser.add_argument("args", nargs=argparse.REMAINDER, help="its arguments")
+    parser.add_argument("--dos-dir", help="DOS build directory (default $QV_DOS_BUILD or build/dos)")
+    parser.add_argument("--file", action="append", default=[], metavar="DOSNAME=HOSTPATH",
+                        help="copy a host file to C:")
+    parser.add_argument("--setup", action="append", default=[], metavar="COMMAND",
+                        help="batch line run before the program (e.g. SETCLOCK.COM ...)")
+    parser.add_argument("--screen", action="store_true", help="dump the text screen after the run")
+    parser.add_argument("--no-redirect", action="store_true",
+                        help="leave standard output on the screen (implies --screen)")
+    parser.add_argument("--serial", action="append", default=[], type=_parse_serial,
+                        metavar="N=LINE", help="DOSBox serialN line, e.g. 1=nullmodem server:127.0.0.1 port:7000")
+    parser.add_argument("--cycles", type=int, default=DEFAULT_CYCLES)
+    parser.add_argument("--time-limit", type=float, default=DEFAULT_TIME_LIMIT)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
+    parser.add_argument("--repeat", type=int, default=1, help="run N times and report each wall time")
+    opts = parser.parse_args(argv)
+
+    files: Dict[str, Union[bytes, str, Path]] = {}
+    for item in opts.file:
+        name, sep, host = item.partition("=")
+        if not sep:
+            parser.error(f"--file {item}: expected DOSNAME=HOSTPATH")
+        files[name] = Path(host)
+    screen = opts.screen or opts.no_redirect
+    try:
+        results = [run(opts.program, *opts.args, files=files, setup=opts.setup,
+                       capture_stdout=not opts.no_redirect, capture_screen=screen,
+                       serial=dict(opts.serial), cycles=opts.cycles,
+                       time_limit=opts.time_limit, dos_dir=opts.dos_dir, keep=opts.keep)
+                   for _ in range(max(1, opts.repeat))]
+    except HarnessError as error:
+        print(f"harness: {error}", file=sys.stderr)
+        return 125
+    result = results[-1]
+    out = sys.stdout
+    if result.stdout is not None:
+        out.write("--- standard output ---\n")
+        out.write(result.stdout.decode("cp437").replace("\r\n", "\n"))
+        out.write("\n")
+    if result.screen is not None:
+        out.write("--- screen ---\n")
+        out.write("\n".join(screen_lines(result.screen)) + "\n")
+    for name in sorted(result.files):
+        out.write(f"--- file written: {name} ({len(result.files[name])} bytes)\n")
+    for n, r in enumerate(results, 1):
+        label = f"run {n}: " if len(results) > 1 else ""
+        out.write(f"--- {label}{r.describe()}\n")
+    if result.timed_out:
+        return 124
+    return result.exit_code if result.exit_code is not None else 125
+
+
+if __name__ == "__main__":
+    sys.exit(_cli())

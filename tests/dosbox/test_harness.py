@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Checks of the DOSBox harness itself, with tiny .COM programs assembled
+here, so that they run without the DOS build."""
+
+import concurrent.futures
+import struct
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+COM_ORIGIN = 0x100
+
+
+def com(code, data=b""):
+    """A .COM image: code(addr) returns the machine code given the address
+    of data, which follows the code."""
+    length = len(code(0))
+    return code(COM_ORIGIN + length) + data
+
+
+def exit_with(code):                 # mov ax,4C00h+code ; int 21h
+    return bytes([0xB8, code, 0x4C, 0xCD, 0x21])
+
+
+def print_dollar(address):           # mov ah,09h ; mov dx,address ; int 21h
+    return bytes([0xB4, 0x09, 0xBA]) + struct.pack("<H", address) + bytes([0xCD, 0x21])
+
+
+def exit_code_program(code):
+    return com(lambda at: print_dollar(at) + exit_with(code), b"ran\r\n$")
+
+
+def file_writer_program(name, content, message):
+    """Creates file name holding content, prints message, exits 0."""
+    name_z = name.encode() + b"\0"
+    msg = message.encode() + b"$"
+
+    def code(at):
+        at_name, at_content, at_msg = at, at + len(name_z), at + len(name_z) + len(content)
+        return (bytes([0xB4, 0x3C, 0x31, 0xC9, 0xBA]) + struct.pack("<H", at_name)  # create
+                + bytes([0xCD, 0x21, 0x89, 0xC3, 0xB4, 0x40, 0xB9]) + struct.pack("<H", len(content))
+                + bytes([0xBA]) + struct.pack("<H", at_content) + bytes([0xCD, 0x21])  # write
+                + bytes([0xB4, 0x3E, 0xCD, 0x21])                                      # close
+                + print_dollar(at_msg) + exit_with(0))
+    return com(code, name_z + content + msg)
+
+
+HANG = bytes([0xEB, 0xFE])           # jmp $
+
+# out 3F8h,'Q' ; wait about 200 ms (INT 15h 86h, CX:DX microseconds) ; exit 0
+SEND_Q_ON_COM1 = (bytes([0xBA, 0xF8, 0x03, 0xB0, 0x51, 0xEE,
+                         0xB4, 0x86, 0xB9, 0x03, 0x00, 0xBA, 0x00, 0x00, 0xCD, 0x15])
+                  + exit_with(0))
+
+
+class HarnessTest(harness.DosboxTestCase):
+
+    def test_exit_codes_through_errorlevel_chain_in_parallel_runs(self):
+        codes = [0, 1, 9, 10, 99, 100, 159, 160, 199, 200, 249, 250, 255]
+
+        def one(code):
+            return harness.run("T.COM", files={"T.COM": exit_code_program(code)})
+        with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+            results = list(pool.map(one, codes))
+        self.assertEqual(codes, [r.exit_code for r in results])
+        self.assertTrue(all(r.stdout == b"ran\r\n" for r in results))
+
+    def test_collects_stdout_and_written_files_only(self):
+        program = file_writer_program("SUB\\NEW.DAT", b"\x00\x01data\xff", "hello\r\n")
+        result = self.run_dos("W.COM", "-x", "50%",
+                              files={"W.COM": program, "SUB/OLD.TXT": b"input\r\n"})
+        self.assertExitCode(result, 0)
+        self.assertBytesEqual(b"hello\r\n", result.stdout, "standard output")
+        self.assertEqual({"SUB/NEW.DAT": b"\x00\x01data\xff"}, result.files)
+
+    def test_time_limit_kills_dosbox(self):
+        start = time.monotonic()
+        result = harness.run("HANG.COM", files={"HANG.COM": HANG}, time_limit=3)
+        self.assertTrue(result.timed_out)
+        self.assertIsNone(result.exit_code)
+        self.assertLess(time.monotonic() - start, 10)
+
+    def test_missing_dos_program_fails_loudly(self):
+        with tempfile.TemporaryDirectory() as empty:
+            with self.assertRaisesRegex(harness.HarnessError, "NOPE.EXE not found.*make dos"):
+                harness.run("NOPE.EXE", dos_dir=empty)
+            with self.assertRaisesRegex(harness.HarnessError, "SETCLOCK.COM not found"):
+                harness.run("T.COM", files={"T.COM": exit_with(0)},
+                            setup=["SETCLOCK.COM 12:00:00"], dos_dir=empty)
+
+    def test_nullmodem_line_reaches_tcp_peer(self):
+        with harness.TcpPeer() as peer:
+            result = self.run_dos("Q.COM", files={"Q.COM": SEND_Q_ON_COM1},
+                                  serial={1: harness.serial_nullmodem_to(peer.port)})
+            self.assertExitCode(result, 0)
+            deadline = time.monotonic() + 2
+            while b"Q" not in harness.strip_line_states(peer.received) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertEqual(b"Q", harness.strip_line_states(peer.received))
+
+
+if __name__ == "__main__":
+    harness.main()
