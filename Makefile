@@ -1,13 +1,18 @@
 # Quorvane DOS tools: one tree, two builds.
-#   make dos    the DOS programs in build/dos (16-bit GCC, the project's runtime)
-#   make host   the host build against the simulated PC, with its tests
-#   make check  installs what is missing, builds both, runs every test
-#   make demo   a dial session in DOSBox against the bundled modem simulator
+#   make dos          the DOS programs in build/dos (16-bit GCC, the project's runtime)
+#   make host         the host build against the simulated PC, with its tests
+#   make check        installs what is missing, builds both, runs every test
+#   make check-host   only the host tests; make check-dosbox: only the DOSBox tests
+#   make demo         a session of QVdial in DOSBox, headless, shown as printed
+#   make bench        wall time of DOSBox end-to-end runs
 DOS_BUILD_DIR ?= build/dos
 HOST_BUILD_DIR ?= build/host
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# At most 8 jobs, fewer on a smaller machine.
+JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
+PYTHON ?= python3
+CTEST = cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-.PHONY: all deps dos host check demo bench clean
+.PHONY: all deps dos host check check-host check-dosbox demo bench clean
 
 all: dos host
 
@@ -18,18 +23,29 @@ dos:
 	@$(MAKE) --no-print-directory -f mk/dos.mk DOS_BUILD_DIR=$(DOS_BUILD_DIR) -j$(JOBS)
 
 host:
-	@cmake -S . -B $(HOST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B $(HOST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	    -DQV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) >/dev/null
 	@cmake --build $(HOST_BUILD_DIR) -j$(JOBS)
 
 check: deps
 	@$(MAKE) --no-print-directory dos
 	@$(MAKE) --no-print-directory host
-	@cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	@$(CTEST)
+
+check-host: host
+	@$(CTEST) -LE dosbox
+
+check-dosbox: dos host
+	@$(CTEST) -L dosbox
 
 demo: deps
 	@$(MAKE) --no-print-directory dos
 	@$(MAKE) --no-print-directory host
-	@sh tools/demo.sh
+	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) sh tools/demo.sh
+
+bench: dos
+	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/harness.py \
+	    --repeat 5 QVDIAL.EXE -H
 
 clean:
 	rm -rf build
