@@ -12,5 +12,9 @@ int16_t install_isr(int16_t irq, isr_data_block* data, isr_routine routine);
 // 1 when a hooked line was unhooked, 0 when it was not hooked.
 int16_t remove_isr(int16_t irq);
 
+// Marks every slot free without touching the hardware: the start values,
+// for a program's start when several runs share one process.
+void reset_irq_table();
+
 // Interrupt vector of an IRQ line (08h-0Fh, 70h-77h).
 uint8_t irq_vector(int16_t irq);

@@ -104,8 +104,8 @@ public:
     uint16_t byte_count = 0;     // bytes moved by the latest transfer
     int32_t elapsed_ms = 0;      // duration of the latest timed operation
 
-    // Scratch size for a dump line: every line fits with normal values.
-    static constexpr int16_t DUMP_LINE_SIZE = 96;
+    // Size of the line buffer dump() is given; every line fits.
+    static constexpr int16_t DUMP_LINE_SIZE = 80;
 
 protected:
     RS232() = default;

@@ -1,0 +1,153 @@
+// The UART interrupt service: serves every pending cause in the IIR's order,
+// moves bytes between the UART and the rings, and runs flow control.
+#include "dialer/serial/uart_isr.h"
+#include "dialer/platform/port_io.h"
+#include "dialer/serial/uart_registers.h"
+
+using platform::inb;
+using platform::outb;
+
+// More passes than any working UART needs before IIR reports nothing
+// pending; stops a broken or absent UART from holding the CPU forever.
+static constexpr int16_t IIR_PASS_LIMIT = 256;
+// Bytes taken per receive interrupt at most: a FIFO's worth and those that
+// arrive meanwhile, bounded for the same reason.
+static constexpr int16_t RX_DRAIN_LIMIT = 256;
+
+static void irq_modem_status(isr_data_block* d)
+{
+    d->ms_interrupts = uint16_t(d->ms_interrupts + 1);
+    uint8_t msr = inb(uint16_t(d->base + UART_MSR));
+    d->modem_status = msr;
+
+    struct line_flow { uint16_t kind; uint8_t delta; uint8_t on; };
+    static const line_flow flows[] = {
+        {HS_RTS_CTS, UART_MSR_DELTA_CTS, UART_MSR_CTS},
+        {HS_DTR_DSR, UART_MSR_DELTA_DSR, UART_MSR_DSR},
+    };
+    for (const line_flow& f : flows) {
+        if (!(d->handshake_on & f.kind) || !(msr & f.delta)) continue;
+        if (msr & f.on) {
+            if (d->blocked & f.kind) {
+                d->blocked = uint16_t(d->blocked & ~f.kind);
+                kick_tx(d);
+            }
+        } else {
+            d->blocked = uint16_t(d->blocked | f.kind);
+        }
+    }
+}
+
+static void irq_transmitter_empty(isr_data_block* d)
+{
+    d->tx_interrupts = uint16_t(d->tx_interrupts + 1);
+    uint16_t thr = uint16_t(d->base + UART_THR);
+    int16_t hc = d->handshake_char;
+    if (hc >= 0) {
+        // Flow-control characters go out even while the remote holds us.
+        outb(thr, uint8_t(hc));
+        d->handshake_char = -1;
+        return;
+    }
+    if (d->blocked) {
+        d->tx_running = 0;      // the unblocking event calls kick_tx
+        return;
+    }
+    int16_t byte = d->tx.take();
+    if (byte < 0)
+        d->tx_running = 0;
+    else
+        outb(thr, uint8_t(byte));
+}
+
+// Holds the remote when more than RX_HIGH_WATER bytes wait, for each kind on.
+static void irq_hold_remote(isr_data_block* d)
+{
+    uint16_t on = d->handshake_on;
+    if (!on || d->rx.used() <= RX_HIGH_WATER) return;
+    uint16_t mcr_port = uint16_t(d->base + UART_MCR);
+    if ((on & HS_RTS_CTS) && !(d->blocking & HS_RTS_CTS)) {
+        outb(mcr_port, uint8_t(inb(mcr_port) & ~UART_MCR_RTS));
+        d->blocking = uint16_t(d->blocking | HS_RTS_CTS);
+    }
+    if ((on & HS_DTR_DSR) && !(d->blocking & HS_DTR_DSR)) {
+        outb(mcr_port, uint8_t(inb(mcr_port) & ~UART_MCR_DTR));
+        d->blocking = uint16_t(d->blocking | HS_DTR_DSR);
+    }
+    if ((on & HS_XON_XOFF) && !(d->blocking & HS_XON_XOFF)) {
+        d->blocking = uint16_t(d->blocking | HS_XON_XOFF);
+        if (d->handshake_char == XON) {
+            d->handshake_char = -1;     // the XON never went out: withdraw it
+        } else {
+            d->handshake_char = XOFF;
+            kick_tx(d);
+        }
+    }
+}
+
+static void irq_received_data(isr_data_block* d)
+{
+    d->rx_interrupts = uint16_t(d->rx_interrupts + 1);
+    uint16_t base = d->base;
+    for (int16_t n = 0; n < RX_DRAIN_LIMIT; ++n) {
+        uint8_t byte = inb(uint16_t(base + UART_RBR));
+        if (d->handshake_on & HS_XON_XOFF) {
+            // Bytes still in the FIFO are served on the next pass of the IIR loop.
+            if (byte == XON) {
+                d->blocked = uint16_t(d->blocked & ~HS_XON_XOFF);
+                kick_tx(d);
+                return;
+            }
+            if (byte == XOFF) {
+                d->blocked = uint16_t(d->blocked | HS_XON_XOFF);
+                return;
+            }
+        }
+        if (!d->rx.put(byte)) d->overflow = 1;
+        if (d->uart_type == UART_TYPE_8250) break;   // one byte per interrupt
+        uint8_t lsr = inb(uint16_t(base + UART_LSR));
+        d->line_status = uint16_t(d->line_status | lsr);
+        if (!(lsr & UART_LSR_DATA_READY)) break;
+    }
+    irq_hold_remote(d);
+}
+
+static void irq_line_status(isr_data_block* d)
+{
+    d->ls_interrupts = uint16_t(d->ls_interrupts + 1);
+    d->line_status = uint16_t(d->line_status | inb(uint16_t(d->base + UART_LSR)));
+}
+
+// Interrupt context. Entered with interrupts disabled and the slot's line in
+// service at the 8259, so this line cannot re-enter before its EOI.
+void uart_isr(isr_data_block* d)
+{
+    platform::enable_interrupts();
+    uint16_t iir_port = uint16_t(d->base + UART_IIR);
+    for (int16_t pass = 0; pass < IIR_PASS_LIMIT; ++pass) {
+        uint8_t cause = uint8_t(inb(iir_port) & UART_IIR_CAUSE_MASK);
+        switch (cause) {
+        case UART_IIR_MODEM_STATUS: irq_modem_status(d); break;
+        case UART_IIR_THRE:         irq_transmitter_empty(d); break;
+        case UART_IIR_RX_DATA:      irq_received_data(d); break;
+        case UART_IIR_LINE_STATUS:  irq_line_status(d); break;
+        default: return;            // bit 0 set: nothing pending
+        }
+    }
+}
+
+// Called from the foreground and from uart_isr. Restores the caller's
+// interrupt flag; every caller runs with interrupts enabled.
+void kick_tx(isr_data_block* d)
+{
+    platform::interrupt_guard no_interrupts;
+    if (d->tx_running) return;
+    int16_t byte = d->handshake_char;
+    if (byte >= 0)
+        d->handshake_char = -1;
+    else if (!d->blocked)
+        byte = d->tx.take();
+    if (byte < 0) return;
+    outb(uint16_t(d->base + UART_THR), uint8_t(byte));
+    d->tx_running = 1;
+}
