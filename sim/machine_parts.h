@@ -1,0 +1,24 @@
+// The simulated PC's own parts, as sim::reset sees them: each puts its part
+// of the machine back to the power-on state. Not for tests; they call
+// sim::reset.
+#pragma once
+
+namespace sim {
+namespace parts {
+
+void reset_clock();           // also drops every listener and event
+void reset_keyboard();
+void reset_screen();
+void reset_console();         // captures and half-read input lines
+void reset_disk();            // a fresh C:\, no faults
+void reset_file_handles();    // every handle closed, the standard ones open
+void reset_process();         // environment, program path, tail, heap arena
+void reset_vectors();
+void reset_system_services();
+
+// A program's start and end: its arena filled afresh; DOS closes its files.
+void start_program_memory();
+void close_program_files();
+
+} // namespace parts
+} // namespace sim

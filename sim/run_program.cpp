@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "rt/host_reset.h"
+#include "rt/stdlib.h"
+#include "sim/clock.h"
+#include "sim/console_io.h"
+#include "sim/keyboard.h"
+#include "sim/machine_parts.h"
+#include "sim/process.h"
+
+namespace sim {
+namespace {
+
+bool stall_expected = false;
+
+std::string captured_since(const std::string& capture, size_t start)
+{
+    return start < capture.size() ? capture.substr(start) : std::string();
+}
+
+} // namespace
+
+void expect_stall() { stall_expected = true; }
+
+program_result run_program(program_main main, std::vector<std::string> args)
+{
+    const bool stall_allowed = stall_expected;
+    stall_expected = false;
+
+    rt_reset_for_new_program();
+    parts::start_program_memory();
+    std::string tail;
+    for (const std::string& a : args)
+        tail += " " + a;
+    set_command_tail(tail);
+
+    std::vector<std::string> words;
+    words.push_back(program_path());
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    const size_t out_start = captured_stdout().size();
+    const size_t err_start = captured_stderr().size();
+    program_result result;
+    try {
+        const int code = main(int(words.size()), argv.data());
+        rt::exit(code);
+    } catch (const program_exit& e) {
+        result.exit_code = e.code;
+    } catch (const no_more_input&) {
+        result.ran_out_of_input = true;
+    } catch (const time_limit_exceeded&) {
+        result.ran_out_of_time = true;
+    }
+    parts::close_program_files();
+    result.out = captured_since(captured_stdout(), out_start);
+    result.err = captured_since(captured_stderr(), err_start);
+
+    if (!stall_allowed) {
+        if (result.ran_out_of_input)
+            ADD_FAILURE() << "the program waited for a key that no test typed (at " << now_us() / 1000
+                          << " ms); its output so far:\n" << result.out << result.err;
+        if (result.ran_out_of_time)
+            ADD_FAILURE() << "the program ran past the simulated time limit (at " << now_us() / 1000
+                          << " ms); its output so far:\n" << result.out << result.err;
+    }
+    return result;
+}
+
+} // namespace sim
