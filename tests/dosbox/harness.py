@@ -76,9 +76,11 @@ def dos_build_dir(dos_dir: Union[str, Path, None] = None) -> Path:
 def find_program(name: str, dos_dir: Union[str, Path, None] = None) -> Path:
     """Path of a DOS program of the build; raises when it is missing."""
     base = dos_build_dir(dos_dir)
-    for candidate in (base / name, base / name.upper(), base / name.lower()):
-        if candidate.is_file():
-            return candidate
+    # Programs in the folder itself, the DOS test programs in tests/.
+    for folder in (base, base / "tests"):
+        for candidate in (folder / name, folder / name.upper(), folder / name.lower()):
+            if candidate.is_file():
+                return candidate
     raise HarnessError(
         f"DOS program {name} not found in {base}: build it first (make dos)")
 
@@ -250,9 +252,10 @@ def command_line(program: str, args: Sequence[str]) -> str:
 def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
                capture_stdout: bool, capture_screen: bool) -> str:
     lines = ["@ECHO OFF"]
-    if capture_screen:
-        lines.append("CLS")
     lines += list(setup)
+    if capture_screen:
+        # After the setup, so that the screen shows only the program.
+        lines.append("CLS")
     run_line = command_line(program, args)
     if capture_stdout:
         run_line += f" > {STDOUT_FILE}"
