@@ -1,0 +1,133 @@
+# The DOS build: real-mode programs from the host GCC in 16-bit mode
+# (.code16gcc, i386 and later), linked with the project's own runtime only.
+#
+#   make -f mk/dos.mk [DOS_BUILD_DIR=dir] [all | programs | tests]
+#
+# Sources are found by globs; a new file needs no edit here.
+#   QVDIAL.EXE  dialer/{app,script,modem,serial}/*.cpp, dialer/*/dos/*.{cpp,S}
+#   RARA.EXE    wait/*.cpp, wait/dos/*.{cpp,S}
+#   tests/NAME.COM   from tests/dosbox/progs/NAME.cpp or the folder
+#                    tests/dosbox/progs/NAME/ (with the runtime), or from a lone
+#                    tests/dosbox/progs/NAME.S (plain assembly, its own _start)
+#   tests/NAME.EXE   the same under tests/dosbox/progs/exe/
+# A program is built once its main exists. Every link fails on an undefined
+# symbol, so no compiler helper (64-bit division and the like) slips in.
+
+DOS_BUILD_DIR ?= build/dos
+OUT := $(DOS_BUILD_DIR)
+OBJ := $(OUT)/obj
+
+CXX := g++
+LD := ld
+
+DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 \
+    -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie \
+    -fno-asynchronous-unwind-tables -fno-unwind-tables \
+    -fno-threadsafe-statics -fno-use-cxa-atexit \
+    -fno-stack-protector -fcf-protection=none \
+    -ffunction-sections -fdata-sections \
+    -Wall -Wextra -Iruntime/include -I. -MMD -MP
+DOS_ASFLAGS := -m16 -march=i386 -Iruntime/include -I. -MMD -MP
+DOS_LDFLAGS := -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments
+
+obj_of = $(patsubst %,$(OBJ)/%.o,$(basename $(1)))
+upper = $(shell echo '$(1)' | tr a-z A-Z)
+
+# ---------------------------------------------------------------- runtime
+
+RUNTIME_SRCS := $(wildcard runtime/src/*.cpp runtime/dos/*.cpp runtime/dos/*.S)
+RUNTIME_LIB := $(OBJ)/librt.a
+CRT0_EXE := $(OBJ)/runtime/dos/start/crt0_exe.o
+CRT0_COM := $(OBJ)/runtime/dos/start/crt0_com.o
+EXE_SCRIPT := runtime/dos/start/exe.ld
+COM_SCRIPT := runtime/dos/start/com.ld
+
+$(RUNTIME_LIB): $(call obj_of,$(RUNTIME_SRCS))
+	@rm -f $@
+	@ar rcs $@ $^
+
+# ---------------------------------------------------------------- programs
+
+QVDIAL_SRCS := $(wildcard dialer/app/*.cpp dialer/script/*.cpp dialer/modem/*.cpp \
+    dialer/serial/*.cpp dialer/*/dos/*.cpp dialer/*/dos/*.S)
+RARA_SRCS := $(wildcard wait/*.cpp wait/dos/*.cpp wait/dos/*.S)
+
+PROGRAMS :=
+ifneq ($(wildcard dialer/app/dos/main.cpp),)
+PROGRAMS += $(OUT)/QVDIAL.EXE
+endif
+ifneq ($(wildcard wait/dos/main.cpp),)
+PROGRAMS += $(OUT)/RARA.EXE
+endif
+
+$(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
+$(OUT)/RARA.EXE: $(call obj_of,$(RARA_SRCS))
+
+DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC dialer/samples/*)))
+$(OUT)/RARA.DOC: wait/RARA.DOC
+$(OUT)/QVDIAL.DOC: dialer/QVDIAL.DOC
+$(foreach f,$(wildcard dialer/samples/*),$(eval $(OUT)/$(notdir $(f)): $(f)))
+$(DOCS):
+	@mkdir -p $(@D)
+	@cp $< $@
+
+# ---------------------------------------------------------------- test programs
+
+PROG_DIR := tests/dosbox/progs
+TEST_PROGRAMS :=
+
+# $(1) program file, $(2) sources, $(3) COM or EXE
+define runtime_program
+TEST_PROGRAMS += $(1)
+$(1): $(call obj_of,$(2))
+endef
+
+define assembly_program
+TEST_PROGRAMS += $(1)
+$(1): $(call obj_of,$(2)) $(COM_SCRIPT)
+	@mkdir -p $$(@D)
+	@$(LD) $(DOS_LDFLAGS) -T $(COM_SCRIPT) -Map $(OBJ)/$$(notdir $$@).map -o $$@ $(call obj_of,$(2))
+endef
+
+$(foreach f,$(wildcard $(PROG_DIR)/*.cpp),\
+    $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(basename $(notdir $(f)))).COM,$(f))))
+$(foreach d,$(filter-out exe,$(patsubst $(PROG_DIR)/%/,%,$(wildcard $(PROG_DIR)/*/))),\
+    $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(d)).COM,\
+        $(wildcard $(PROG_DIR)/$(d)/*.cpp $(PROG_DIR)/$(d)/*.S))))
+$(foreach f,$(wildcard $(PROG_DIR)/*.S),\
+    $(eval $(call assembly_program,$(OUT)/tests/$(call upper,$(basename $(notdir $(f)))).COM,$(f))))
+$(foreach f,$(wildcard $(PROG_DIR)/exe/*.cpp),\
+    $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(basename $(notdir $(f)))).EXE,$(f))))
+$(foreach d,$(patsubst $(PROG_DIR)/exe/%/,%,$(wildcard $(PROG_DIR)/exe/*/)),\
+    $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(d)).EXE,\
+        $(wildcard $(PROG_DIR)/exe/$(d)/*.cpp $(PROG_DIR)/exe/$(d)/*.S))))
+
+# ---------------------------------------------------------------- rules
+
+.DELETE_ON_ERROR:
+.PHONY: all programs tests
+.DEFAULT_GOAL := all
+all: programs tests
+programs: $(PROGRAMS) $(DOCS)
+tests: $(TEST_PROGRAMS)
+
+# Runtime programs: the objects, then the runtime library, after the entry.
+%.EXE: $(CRT0_EXE) $(RUNTIME_LIB) $(EXE_SCRIPT)
+	@mkdir -p $(@D)
+	@$(LD) $(DOS_LDFLAGS) -T $(EXE_SCRIPT) -Map $(OBJ)/$(notdir $@).map -o $@ \
+	    $(CRT0_EXE) $(filter-out $(CRT0_EXE) $(RUNTIME_LIB) $(EXE_SCRIPT),$^) $(RUNTIME_LIB)
+
+%.COM: $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT)
+	@mkdir -p $(@D)
+	@$(LD) $(DOS_LDFLAGS) -T $(COM_SCRIPT) -Map $(OBJ)/$(notdir $@).map -o $@ \
+	    $(CRT0_COM) $(filter-out $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT),$^) $(RUNTIME_LIB)
+
+$(OBJ)/%.o: %.cpp
+	@mkdir -p $(@D)
+	@$(CXX) $(DOS_CXXFLAGS) -c $< -o $@
+
+$(OBJ)/%.o: %.S
+	@mkdir -p $(@D)
+	@$(CXX) $(DOS_ASFLAGS) -c $< -o $@
+
+-include $(shell find $(OBJ) -name '*.d' 2>/dev/null)

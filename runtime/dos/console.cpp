@@ -1,0 +1,169 @@
+// The text console for DOS: keys and line input through DOS, output through
+// standard output, the cursor and clearing through the BIOS. Whatever waits
+// in standard output's buffer is written first, so that screen operations
+// and key reads happen after the text that came before them.
+#include "rt/console.h"
+#include "bios_call.h"
+#include "bios_video.h"
+#include "dos_functions.h"
+#include "rt/stdio.h"
+#include "rt/sys.h"
+
+namespace rt {
+namespace con {
+namespace {
+
+constexpr int MAX_LINE = 254;      // DOS line input holds 255 bytes with the CR
+
+x86_regs video(uint8_t function, uint8_t al = 0)
+{
+    x86_regs r = make_regs(uint16_t(function << 8 | al));
+    return r;
+}
+
+uint8_t active_page()
+{
+    x86_regs r = video(VIDEO_GET_MODE);
+    call_int10(&r);
+    return r.bh();
+}
+
+// BIOS cursor position, from 0.
+void get_position(uint8_t* row, uint8_t* column)
+{
+    fflush(out);
+    x86_regs r = video(VIDEO_GET_CURSOR);
+    r.bx = uint16_t(active_page() << 8);
+    call_int10(&r);
+    *row = r.dh();
+    *column = r.dl();
+}
+
+void set_position(uint8_t row, uint8_t column)
+{
+    x86_regs r = video(VIDEO_SET_CURSOR);
+    r.bx = uint16_t(active_page() << 8);
+    r.dx = uint16_t(row << 8 | column);
+    call_int10(&r);
+}
+
+int16_t clamp(int16_t v, int16_t low, int16_t high) { return v < low ? low : v > high ? high : v; }
+
+uint8_t dos_key_call(uint8_t function)
+{
+    fflush(out);
+    x86_regs r = make_regs(dos_ax(function));
+    call_int21(&r);
+    return r.al();
+}
+
+} // namespace
+
+void clear_screen()
+{
+    fflush(out);
+    x86_regs r = video(VIDEO_SCROLL_UP, 0);
+    r.bx = uint16_t(VIDEO_ATTRIBUTE_NORMAL << 8);
+    r.cx = 0;
+    r.dx = uint16_t((ROWS - 1) << 8 | (COLUMNS - 1));
+    call_int10(&r);
+    set_position(0, 0);
+}
+
+int16_t cursor_row()
+{
+    uint8_t row, column;
+    get_position(&row, &column);
+    return int16_t(row + 1);
+}
+
+int16_t cursor_column()
+{
+    uint8_t row, column;
+    get_position(&row, &column);
+    return int16_t(column + 1);
+}
+
+void set_cursor(int16_t row, int16_t column)
+{
+    fflush(out);
+    set_position(uint8_t(clamp(row, 1, ROWS) - 1), uint8_t(clamp(column, 1, COLUMNS) - 1));
+}
+
+void clear_to_end_of_line()
+{
+    uint8_t row, column;
+    get_position(&row, &column);
+    if (column >= COLUMNS) return;
+    uint8_t page = active_page();
+    // Blanks in the attribute that stands at the cursor; the cursor stays.
+    x86_regs cell = video(VIDEO_READ_CELL);
+    cell.bx = uint16_t(page << 8);
+    call_int10(&cell);
+    x86_regs r = video(VIDEO_WRITE_CELLS, ' ');
+    r.bx = uint16_t(page << 8 | cell.ah());
+    r.cx = uint16_t(COLUMNS - column);
+    call_int10(&r);
+}
+
+bool key_waiting() { return dos_key_call(DOS_CHECK_INPUT) != 0; }
+
+int16_t read_key() { return dos_key_call(DOS_READ_KEY); }
+
+int16_t read_line(char* buffer, int16_t max_chars)
+{
+    if (!buffer) return 0;
+    if (max_chars <= 0) {
+        buffer[0] = 0;
+        return 0;
+    }
+    int16_t limit = max_chars > MAX_LINE ? MAX_LINE : max_chars;
+    // DOS's layout: size including the CR, count typed, the text, CR.
+    uint8_t input[MAX_LINE + 3];
+    input[0] = uint8_t(limit + 1);
+    input[1] = 0;
+    fflush(out);
+    x86_regs r = make_regs(dos_ax(DOS_BUFFERED_INPUT));
+    r.dx = near_offset(input);
+    call_int21(&r);
+    int16_t count = input[1] > limit ? limit : input[1];
+    for (int16_t i = 0; i < count; ++i) buffer[i] = char(input[2 + i]);
+    buffer[count] = 0;
+    // DOS echoes the Enter as a bare CR; the next output goes below the line.
+    fputc('\n', out);
+    fflush(out);
+    return count;
+}
+
+void bell()
+{
+    fputc('\a', out);
+    fflush(out);
+}
+
+void pause_ms(uint32_t ms)
+{
+    fflush(out);
+    constexpr int32_t DAY_MS = 86400000;
+    auto now = [] {
+        sys::dos_time t;
+        sys::get_time(&t);
+        // DOSBox's clock can read 24:00:00 and later instead of starting
+        // again at midnight; such values simply go on counting up.
+        return int32_t(t.hour) * 3600000 + int32_t(t.minute) * 60000 + int32_t(t.second) * 1000 +
+               int32_t(t.hundredths) * 10;
+    };
+    // Summing the steps also covers pauses longer than a day.
+    int32_t last = now();
+    uint32_t passed = 0;
+    while (passed < ms) {
+        int32_t t = now();
+        int32_t step = t - last;
+        if (step < 0) step += DAY_MS;   // the clock started again at midnight
+        passed += uint32_t(step);
+        last = t;
+    }
+}
+
+} // namespace con
+} // namespace rt
