@@ -29,6 +29,7 @@ import argparse
 import dataclasses
 import difflib
 import os
+import selectors
 import shutil
 import signal
 import socket
@@ -189,6 +190,97 @@ class TcpPeer:
         self._thread.join(timeout=2)
 
     def __enter__(self) -> "TcpPeer":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+
+def modemsim_path() -> Path:
+    """The modem simulator program of the host build; raises when missing."""
+    env = os.environ.get("QV_MODEMSIM")
+    path = Path(env) if env else REPO / "build" / "host" / "tools" / "qvmodemsim"
+    if not path.is_file():
+        raise HarnessError(f"modem simulator {path} not found: build it first (make host)")
+    return path
+
+
+class ModemSimulator:
+    """The project's Hayes modem simulator (qvmodemsim) on a free loopback
+    port, for one DOSBox run: give serial={1: sim.serial_line()}. It serves
+    one connection; close() (or leaving the with block) ends it.
+
+    scenario: the scenario file's text, or a host path to one."""
+
+    START_TIMEOUT = 10.0
+
+    def __init__(self, scenario: Union[str, Path, None] = None, idle_timeout: int = 120) -> None:
+        self._dir = Path(tempfile.mkdtemp(prefix="qvmodemsim-"))
+        self.log_path = self._dir / "modem.log"
+        command = [str(modemsim_path()), "--port", "0", "--once",
+                   "--idle-timeout", str(idle_timeout), "--log", str(self.log_path)]
+        if scenario is not None:
+            if isinstance(scenario, Path):
+                scenario_path = scenario
+            else:
+                scenario_path = self._dir / "calls.scn"
+                scenario_path.write_text(scenario)
+            command += ["--scenario", str(scenario_path)]
+        self._proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, start_new_session=True)
+        self._ended = False
+        self._final_log = ""
+        try:
+            self.port = self._read_port()
+        except BaseException:
+            self.close()
+            raise
+
+    def _read_port(self) -> int:
+        assert self._proc.stdout is not None
+        ready = selectors.DefaultSelector()
+        ready.register(self._proc.stdout, selectors.EVENT_READ)
+        line = b""
+        deadline = time.monotonic() + self.START_TIMEOUT
+        while not line.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not ready.select(left):
+                raise HarnessError("the modem simulator did not report its port")
+            chunk = os.read(self._proc.stdout.fileno(), 1)
+            if not chunk:
+                errors = self._proc.stderr.read().decode(errors="replace") if self._proc.stderr else ""
+                raise HarnessError(f"the modem simulator ended at start: {errors.strip()}")
+            line += chunk
+        if not line.strip().isdigit():
+            raise HarnessError(f"the modem simulator printed {line!r} in place of its port")
+        return int(line)
+
+    def serial_line(self, **opts: object) -> str:
+        return serial_nullmodem_to(self.port, transparent=0, **opts)
+
+    def log_text(self) -> str:
+        """The simulator's log of both directions; kept after close()."""
+        if self._ended:
+            return self._final_log
+        return self.log_path.read_text(errors="replace") if self.log_path.exists() else ""
+
+    def close(self) -> None:
+        if self._ended:
+            return
+        self._ended = True
+        if self._proc.poll() is None:
+            self._proc.terminate()
+            try:
+                self._proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                _kill_group(self._proc)
+        for stream in (self._proc.stdout, self._proc.stderr):
+            if stream is not None:
+                stream.close()
+        self._final_log = self.log_path.read_text(errors="replace") if self.log_path.exists() else ""
+        shutil.rmtree(self._dir, ignore_errors=True)
+
+    def __enter__(self) -> "ModemSimulator":
         return self
 
     def __exit__(self, *exc: object) -> None:

@@ -57,6 +57,22 @@ SEND_Q_ON_COM1 = (bytes([0xBA, 0xF8, 0x03, 0xB0, 0x51, 0xEE,
                   + exit_with(0))
 
 
+
+def com1_sender_program(text):
+    """Sends text on COM1 (waiting for THRE before each byte), waits about
+    500 ms for the answer to cross the line, exits 0."""
+    def code(at):
+        return (bytes([0xBE]) + struct.pack("<H", at)                # mov si,text
+                + bytes([0xB9]) + struct.pack("<H", len(text))        # mov cx,len
+                + bytes([0xBA, 0xFD, 0x03,                            # next: mov dx,LSR
+                         0xEC, 0xA8, 0x20, 0x74, 0xFB,                # in; test THRE; jz
+                         0xAC, 0xBA, 0xF8, 0x03, 0xEE,                # lodsb; out THR
+                         0xE2, 0xF1,                                  # loop next
+                         0xB4, 0x86, 0xB9, 0x07, 0x00, 0xBA, 0x20, 0xA1, 0xCD, 0x15])
+                + exit_with(0))
+    return com(code, text)
+
+
 class HarnessTest(harness.DosboxTestCase):
 
     def test_exit_codes_through_errorlevel_chain_in_parallel_runs(self):
@@ -101,6 +117,15 @@ class HarnessTest(harness.DosboxTestCase):
             while b"Q" not in harness.strip_line_states(peer.received) and time.monotonic() < deadline:
                 time.sleep(0.05)
             self.assertEqual(b"Q", harness.strip_line_states(peer.received))
+
+    def test_modem_simulator_answers_dosbox_on_com1(self):
+        with harness.ModemSimulator() as modem:
+            result = self.run_dos("AT.COM", files={"AT.COM": com1_sender_program(b"AT\r")},
+                                  serial={1: modem.serial_line()})
+            self.assertExitCode(result, 0)
+        log = modem.log_text()
+        self.assertRegex(log, r"dte>.*A", log)
+        self.assertRegex(log, r"<dte.*OK", log)
 
 
 if __name__ == "__main__":
