@@ -6,6 +6,8 @@
 #include <string>
 
 #include "rt/console.h"
+#include "rt/host_reset.h"
+#include "rt/stdio.h"
 #include "rt/sys.h"
 #include "sim/pc.h"
 
@@ -13,7 +15,11 @@ namespace {
 
 class console_test : public ::testing::Test {
 protected:
-    void SetUp() override { sim::reset(); }
+    void SetUp() override
+    {
+        sim::reset();
+        rt_reset_for_new_program();
+    }
     static void out(const std::string& text) { rt::sys::write(rt::sys::STDOUT, text.data(), uint16_t(text.size())); }
 };
 
@@ -117,6 +123,7 @@ TEST_F(console_test, polling_for_keys_moves_time)
 
 TEST_F(console_test, reads_a_line_as_dos_does)
 {
+    // The echo ends with DOS's CR and the runtime's new line.
     struct {
         const char* keys;
         int16_t max;
@@ -124,15 +131,16 @@ TEST_F(console_test, reads_a_line_as_dos_does)
         const char* echo;
         unsigned bells;
     } cases[] = {
-        {"555-01\r", 40, "555-01", "555-01\r", 0},
-        {"ab\bc\r", 40, "ac", "ab\b \bc\r", 0},
-        {"\b\bx\r", 40, "x", "x\r", 0},           // nothing to take back
-        {"abcd\r", 3, "abc", "abc\a\r", 1},       // full: the bell, the key dropped
-        {"ab\x1b" "cd\r", 40, "cd", "ab\\\r\ncd\r", 0},
-        {"\r", 40, "", "\r", 0},
+        {"555-01\r", 40, "555-01", "555-01\r\r\n", 0},
+        {"ab\bc\r", 40, "ac", "ab\b \bc\r\r\n", 0},
+        {"\b\bx\r", 40, "x", "x\r\r\n", 0},           // nothing to take back
+        {"abcd\r", 3, "abc", "abc\a\r\r\n", 1},       // full: the bell, the key dropped
+        {"ab\x1b" "cd\r", 40, "cd", "ab\\\r\ncd\r\r\n", 0},
+        {"\r", 40, "", "\r\r\n", 0},
     };
     for (const auto& c : cases) {
         sim::reset();
+        rt_reset_for_new_program();
         sim::type_keys(c.keys);
         char buffer[41];
         EXPECT_EQ(rt::con::read_line(buffer, c.max), int16_t(strlen(c.line))) << c.keys;
@@ -140,6 +148,17 @@ TEST_F(console_test, reads_a_line_as_dos_does)
         EXPECT_EQ(sim::captured_stdout(), c.echo);
         EXPECT_EQ(sim::bell_count(), c.bells);
     }
+}
+
+TEST_F(console_test, console_operations_come_after_the_text_printed_before_them)
+{
+    rt::printf("Enter command: ");
+    sim::type_key('q');
+    rt::con::read_key();
+    EXPECT_EQ(sim::screen_lines()[0], "Enter command:");
+    rt::printf("x");
+    rt::con::set_cursor(3, 1);
+    EXPECT_EQ(sim::screen_lines()[0], "Enter command: x");
 }
 
 TEST_F(console_test, extended_keys_do_not_enter_a_line)
