@@ -107,9 +107,6 @@ int32_t write_to_file(handle_entry& e, const void* buffer, uint16_t count)
     struct stat info;
     if (position < 0 || fstat(e.fd, &info) != 0)
         return -1;
-    // A write of no bytes sets the file's size to the position.
-    if (count == 0)
-        return ftruncate(e.fd, position) == 0 ? 0 : -1;
     // The file grows from its size to the end of the write; on a full disk
     // only what fits is written.
     const uint64_t size = uint64_t(info.st_size);
@@ -162,12 +159,14 @@ int16_t close(int16_t handle)
 
 int32_t read(int16_t handle, void* buffer, uint16_t count)
 {
+    if (count == 0)
+        return 0;
     sim::handle_entry* e = sim::entry(handle);
     if (e == nullptr || e->mode == OPEN_WRITE)
         return -1;
     switch (e->kind) {
     case device::CONSOLE:
-        return count == 0 ? 0 : sim::console_read(buffer, count);
+        return sim::console_read(buffer, count);
     case device::FILE:
         return sim::read_from_file(*e, buffer, count);
     default:
@@ -177,6 +176,10 @@ int32_t read(int16_t handle, void* buffer, uint16_t count)
 
 int32_t write(int16_t handle, const void* buffer, uint16_t count)
 {
+    // The DOS build never passes DOS a write of 0 bytes (it would cut the
+    // file at its position).
+    if (count == 0)
+        return 0;
     sim::handle_entry* e = sim::entry(handle);
     if (e == nullptr || e->mode == OPEN_READ)
         return -1;

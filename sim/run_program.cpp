@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "rt/host_reset.h"
 #include "rt/stdlib.h"
+#include "rt/sys.h"
 #include "sim/clock.h"
 #include "sim/console_io.h"
 #include "sim/keyboard.h"
@@ -11,6 +13,7 @@
 namespace sim {
 namespace {
 
+constexpr size_t MAX_ARGUMENTS = 32;    // argv[0] included
 bool stall_expected = false;
 
 std::string captured_since(const std::string& capture, size_t start)
@@ -29,14 +32,24 @@ program_result run_program(program_main main, std::vector<std::string> args)
 
     rt_reset_for_new_program();
     parts::start_program_memory();
+    // COMMAND.COM's tail: a blank before each argument, at most 127
+    // characters; the start-up then splits it on blanks and tabs, as the
+    // DOS program's own start-up does.
     std::string tail;
     for (const std::string& a : args)
         tail += " " + a;
     set_command_tail(tail);
-
     std::vector<std::string> words;
     words.push_back(program_path());
-    words.insert(words.end(), args.begin(), args.end());
+    const char* text = rt::sys::command_tail();
+    while (*text != '\0' && words.size() < MAX_ARGUMENTS) {
+        const size_t blanks = strspn(text, " \t");
+        const size_t length = strcspn(text + blanks, " \t");
+        if (length == 0)
+            break;
+        words.emplace_back(text + blanks, length);
+        text += blanks + length;
+    }
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());

@@ -62,11 +62,11 @@ TEST_F(disk_test, files_are_real_files_in_the_drive_directory)
     char buffer[16] = {};
     EXPECT_EQ(rt::sys::read(h, buffer, sizeof buffer), 2);
     EXPECT_STREQ(buffer, "re");
-    EXPECT_EQ(rt::sys::seek(h, 5, rt::sys::SEEK_FROM_START), 5);
-    EXPECT_EQ(rt::sys::write(h, "", 0), 0);            // a write of nothing cuts the file here
+    EXPECT_EQ(rt::sys::seek(h, 20, rt::sys::SEEK_FROM_START), 20);
+    EXPECT_EQ(rt::sys::write(h, "!", 1), 1);           // past the end: the gap is filled
     EXPECT_EQ(rt::sys::close(h), 0);
     EXPECT_EQ(rt::sys::close(h), -1);
-    EXPECT_EQ(sim::read_file("NOTES.TXT"), "hello");
+    EXPECT_EQ(sim::read_file("NOTES.TXT"), std::string("hello there\0\0\0\0\0\0\0\0\0!", 21));
     EXPECT_TRUE(rt::sys::file_exists("notes.txt"));
 }
 

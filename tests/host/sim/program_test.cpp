@@ -33,9 +33,9 @@ TEST_F(program_test, passes_the_arguments_and_the_environment)
 {
     sim::set_program_path("C:\\BIN\\RARA.EXE");
     sim::set_env("PATH", "C:\\BIN;C:\\DOS");
-    const sim::program_result r = sim::run_program(echo_arguments, {"9:00", "AM"});
-    EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.out, "[C:\\BIN\\RARA.EXE][9:00][AM]( 9:00 AM)");
+    const sim::program_result r = sim::run_program(echo_arguments, {"9:00 AM", "\tx"});
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_EQ(r.out, "[C:\\BIN\\RARA.EXE][9:00][AM][x]( 9:00 AM \tx)");
     EXPECT_EQ(r.err, "PATH=C:\\BIN;C:\\DOS");
     sim::unset_env("PATH");
     EXPECT_EQ(sim::run_program(echo_arguments, {}).err, "PATH=none");
