@@ -28,7 +28,7 @@ DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 \
     -ffunction-sections -fdata-sections \
     -Wall -Wextra -Iruntime/include -I. -MMD -MP
 DOS_ASFLAGS := -m16 -march=i386 -Iruntime/include -I. -MMD -MP
-DOS_LDFLAGS := -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments
+DOS_LDFLAGS := -m elf_i386 -nostdlib --gc-sections --no-warn-rwx-segments -z noexecstack
 
 obj_of = $(patsubst %,$(OBJ)/%.o,$(basename $(1)))
 upper = $(shell echo '$(1)' | tr a-z A-Z)
@@ -85,8 +85,7 @@ endef
 define assembly_program
 TEST_PROGRAMS += $(1)
 $(1): $(call obj_of,$(2)) $(COM_SCRIPT)
-	@mkdir -p $$(@D)
-	@$(LD) $(DOS_LDFLAGS) -T $(COM_SCRIPT) -Map $(OBJ)/$$(notdir $$@).map -o $$@ $(call obj_of,$(2))
+	$$(call link,$(COM_SCRIPT),$(call obj_of,$(2)))
 endef
 
 $(foreach f,$(wildcard $(PROG_DIR)/*.cpp),\
@@ -105,22 +104,27 @@ $(foreach d,$(patsubst $(PROG_DIR)/exe/%/,%,$(wildcard $(PROG_DIR)/exe/*/)),\
 # ---------------------------------------------------------------- rules
 
 .DELETE_ON_ERROR:
+.SECONDARY:
 .PHONY: all programs tests
 .DEFAULT_GOAL := all
 all: programs tests
 programs: $(PROGRAMS) $(DOCS)
 tests: $(TEST_PROGRAMS)
 
-# Runtime programs: the objects, then the runtime library, after the entry.
+# $(1) linker script, $(2) objects in link order. An ELF beside the map in
+# obj/ keeps the symbols; the program is its loaded bytes.
+define link
+	@mkdir -p $(@D) $(OBJ)
+	@$(LD) $(DOS_LDFLAGS) -T $(1) -Map $(OBJ)/$(notdir $@).map -o $(OBJ)/$(notdir $@).elf $(2)
+	@objcopy -O binary $(OBJ)/$(notdir $@).elf $@
+endef
+
+# Runtime programs: the entry, the program's objects, the runtime library.
 %.EXE: $(CRT0_EXE) $(RUNTIME_LIB) $(EXE_SCRIPT)
-	@mkdir -p $(@D)
-	@$(LD) $(DOS_LDFLAGS) -T $(EXE_SCRIPT) -Map $(OBJ)/$(notdir $@).map -o $@ \
-	    $(CRT0_EXE) $(filter-out $(CRT0_EXE) $(RUNTIME_LIB) $(EXE_SCRIPT),$^) $(RUNTIME_LIB)
+	$(call link,$(EXE_SCRIPT),$(CRT0_EXE) $(filter-out $(CRT0_EXE) $(RUNTIME_LIB) $(EXE_SCRIPT),$^) $(RUNTIME_LIB))
 
 %.COM: $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT)
-	@mkdir -p $(@D)
-	@$(LD) $(DOS_LDFLAGS) -T $(COM_SCRIPT) -Map $(OBJ)/$(notdir $@).map -o $@ \
-	    $(CRT0_COM) $(filter-out $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT),$^) $(RUNTIME_LIB)
+	$(call link,$(COM_SCRIPT),$(CRT0_COM) $(filter-out $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT),$^) $(RUNTIME_LIB))
 
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)

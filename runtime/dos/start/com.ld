@@ -1,8 +1,8 @@
 /* A .COM program: the PSP and the image in one 64 KB segment, the image at
    100h. Code and data in .resident sections come right after the entry
    jump, below __resident_end, so a program that stays resident can keep
-   only that much. */
-OUTPUT_FORMAT(binary)
+   only that much. The ELF output becomes the file with objcopy -O binary. */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 

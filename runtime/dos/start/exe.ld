@@ -1,7 +1,8 @@
 /* An MZ .EXE whose code, data and stack share one 64 KB segment: the
    32-byte header is emitted here, there are no relocations, and CS = SS =
-   the load segment. DOS gives the program exactly the segment. */
-OUTPUT_FORMAT(binary)
+   the load segment. DOS gives the program exactly the segment. The ELF
+   output becomes the file with objcopy -O binary (by load address). */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
