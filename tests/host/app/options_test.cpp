@@ -47,7 +47,8 @@ const option_case CASES[] = {
     {{"-td"},                            SETUP_BAUD, SETUP_INDEX, 0, 0, 0, 0, 0, 1, 1, 0, 0, ""},
     {{"-T", "-Q"},                       SETUP_BAUD, SETUP_INDEX, 0, 0, 0, 1, 0, 0, 1, 0, 0, ""},
     {{"-D555-0142"},                     SETUP_BAUD, SETUP_INDEX, 0, 0, 0, 0, 0, 0, 0, 1, 0, "555-0142"},
-    {{"-D 555 0142 "},                   SETUP_BAUD, SETUP_INDEX, 0, 0, 0, 0, 0, 0, 0, 1, 0, "5550142"},
+    // DOS splits the command line at blanks: the second word ends the examination.
+    {{"-D555", "0142", "-TD"},           SETUP_BAUD, SETUP_INDEX, 0, 0, 0, 0, 0, 0, 0, 1, 0, "555"},
     {{"-D1234567890123456789012345678901234567890123"},
                                          SETUP_BAUD, SETUP_INDEX, 0, 0, 0, 0, 0, 0, 0, 1, 0,
                                          "1234567890123456789012345678901234567890"},
@@ -90,6 +91,19 @@ TEST_F(Options, EachOptionReachesTheStartUpSettings)
         EXPECT_EQ(c.script, script_mode);
         EXPECT_STREQ(c.target, target_text);
     }
+}
+
+// An argument that holds blanks (which DOS's own splitting never makes):
+// the number of -D goes without them.
+TEST_F(Options, DialNumberLosesItsBlanks)
+{
+    reset_program_state();
+    char program[] = "QVDIAL", dial[] = "-D 555 01 42 ";
+    char* argv[] = {program, dial, nullptr};
+    start_settings settings;
+    EXPECT_EQ(EXAMINE_DONE, examine_arguments(2, argv, settings));
+    EXPECT_EQ(1, dial_mode);
+    EXPECT_STREQ("5550142", target_text);
 }
 
 // Switches count up, and each run starts again from zero.
