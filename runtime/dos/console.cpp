@@ -117,16 +117,18 @@ int16_t read_line(char* buffer, int16_t max_chars)
         buffer[0] = 0;
         return 0;
     }
-    int16_t limit = max_chars > MAX_LINE ? MAX_LINE : max_chars;
-    // DOS's layout: size including the CR, count typed, the text, CR.
+    // DOS's layout: size including the CR, count typed, the text, CR. The
+    // size is always the largest: DOSBox refuses even the Enter key once the
+    // buffer is full, so a line of exactly the size could never be ended.
+    // Whatever is typed beyond max_chars is dropped.
     uint8_t input[MAX_LINE + 3];
-    input[0] = uint8_t(limit + 1);
+    input[0] = MAX_LINE + 1;
     input[1] = 0;
     fflush(out);
     x86_regs r = make_regs(dos_ax(DOS_BUFFERED_INPUT));
     r.dx = near_offset(input);
     call_int21(&r);
-    int16_t count = input[1] > limit ? limit : input[1];
+    int16_t count = input[1] > max_chars ? max_chars : input[1];
     for (int16_t i = 0; i < count; ++i) buffer[i] = char(input[2 + i]);
     buffer[count] = 0;
     // DOS echoes the Enter as a bare CR; the next output goes below the line.
