@@ -9,7 +9,8 @@
 #   tests/NAME.COM   from tests/dosbox/progs/NAME.cpp or the folder
 #                    tests/dosbox/progs/NAME/ (with the runtime), or from a lone
 #                    tests/dosbox/progs/NAME.S (plain assembly, its own _start)
-#   tests/NAME.EXE   the same under tests/dosbox/progs/exe/
+#   tests/NAME.EXE   the same under tests/dosbox/progs/exe/, and from
+#                    tests/dosbox/serial/progs/NAME.cpp with the serial port
 # A program is built once its main exists. Every link fails on an undefined
 # symbol, so no compiler helper (64-bit division and the like) slips in.
 
@@ -100,6 +101,15 @@ $(foreach f,$(wildcard $(PROG_DIR)/exe/*.cpp),\
 $(foreach d,$(patsubst $(PROG_DIR)/exe/%/,%,$(wildcard $(PROG_DIR)/exe/*/)),\
     $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(d)).EXE,\
         $(wildcard $(PROG_DIR)/exe/$(d)/*.cpp $(PROG_DIR)/exe/$(d)/*.S))))
+
+# Serial test programs: tests/dosbox/serial/progs/NAME.cpp as tests/NAME.EXE,
+# linked with the serial port and the dialer's DOS platform layer.
+SERIAL_PROG_DIR := tests/dosbox/serial/progs
+SERIAL_PROG_LINKS := $(wildcard dialer/serial/*.cpp dialer/serial/dos/*.cpp dialer/serial/dos/*.S \
+    dialer/platform/dos/*.cpp)
+$(foreach f,$(wildcard $(SERIAL_PROG_DIR)/*.cpp),\
+    $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(basename $(notdir $(f)))).EXE,\
+        $(f) $(SERIAL_PROG_LINKS))))
 
 # ---------------------------------------------------------------- rules
 

@@ -1,0 +1,173 @@
+// SERXFER rate mode [count]
+// Moves count bytes (default 65536) over COM1 through a PC8250 and checks
+// every one. The far side is a test peer on DOSBox's nullmodem.
+//   DUPLEX  receive and send at the same time
+//   RX      receive only
+//   TX      send only
+//   CTS     send with RTS/CTS flow control on; the peer holds CTS
+// Both sides generate the same byte sequences (see next_byte), so the
+// receiver checks each byte against its position. Before moving data the
+// program sends "READY\r\n" and the peer starts only then.
+// Prints key=value lines; exit code 0 when every byte arrived intact and
+// every byte was sent, 1 otherwise, 2 when the port did not open.
+#include "dialer/serial/clock_ms.h"
+#include "dialer/serial/pc8250.h"
+#include "rt/stdio.h"
+#include "rt/stdlib.h"
+#include "rt/string.h"
+
+namespace {
+
+// The byte sequences: an LCG per direction, high bits taken.
+constexpr uint32_t SEED_TO_PC = 1;
+constexpr uint32_t SEED_FROM_PC = 2;
+uint8_t next_byte(uint32_t* state)
+{
+    *state = *state * 1103515245u + 12345u;
+    return uint8_t(*state >> 16);
+}
+
+// Receive ends after this long without a byte.
+constexpr int32_t RX_SILENCE_MS = 3000;
+constexpr int32_t RX_START_MS = 15000;
+constexpr int32_t TX_LIMIT_MS = 240000;
+
+struct receiver {
+    uint32_t state = SEED_TO_PC;
+    uint32_t received = 0, errors = 0;
+    int32_t first_error = -1;
+    int32_t first_ms = 0, last_ms = 0;
+
+    void take(const char* buf, uint16_t n, int32_t now)
+    {
+        if (received == 0 && n) first_ms = now;
+        for (uint16_t i = 0; i < n; ++i, ++received) {
+            if (uint8_t(buf[i]) != next_byte(&state)) {
+                if (first_error < 0) first_error = int32_t(received);
+                ++errors;
+            }
+        }
+        if (n) last_ms = now;
+    }
+};
+
+struct sender {
+    uint32_t state = SEED_FROM_PC;
+    uint32_t queued = 0;
+    char chunk[64];
+    uint16_t chunk_len = 0, chunk_pos = 0;
+    int32_t first_ms = 0, done_ms = 0;
+
+    // Queues what fits; true when all count bytes are queued.
+    bool feed(PC8250& port, uint32_t count, int32_t now)
+    {
+        while (queued < count) {
+            if (chunk_pos == chunk_len) {
+                chunk_len = uint16_t(count - queued < sizeof chunk ? count - queued : sizeof chunk);
+                for (uint16_t i = 0; i < chunk_len; ++i) chunk[i] = char(next_byte(&state));
+                chunk_pos = 0;
+            }
+            if (queued == 0) first_ms = now;
+            port.write_buffer(chunk + chunk_pos, uint16_t(chunk_len - chunk_pos));
+            chunk_pos = uint16_t(chunk_pos + port.byte_count);
+            queued += port.byte_count;
+            if (chunk_pos < chunk_len) return false;
+        }
+        return true;
+    }
+};
+
+bool drained(PC8250& port) { return port.tx_used() == 0 && !port.isr->tx_running; }
+
+// Waits until the transmitter has nothing left, up to limit ms.
+bool wait_drained(PC8250& port, int32_t limit)
+{
+    int32_t start = clock_ms();
+    while (!drained(port))
+        if (clock_elapsed_ms(start) > limit) return false;
+    return true;
+}
+
+// Bytes per second; bytes * 1000 stays within 32 bits for the counts used here.
+long rate_of(uint32_t bytes, int32_t ms) { return ms > 0 ? long(bytes * 1000u / uint32_t(ms)) : 0; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        rt::puts("usage: SERXFER rate DUPLEX|RX|TX|CTS [count]");
+        return 2;
+    }
+    const long rate = rt::atol(argv[1]);
+    const char* mode = argv[2];
+    const uint32_t count = argc > 3 ? uint32_t(rt::atol(argv[3])) : 65536u;
+    const bool rx_on = !rt::stricmp(mode, "DUPLEX") || !rt::stricmp(mode, "RX");
+    const bool tx_on = !rt::stricmp(mode, "DUPLEX") || !rt::stricmp(mode, "TX") || !rt::stricmp(mode, "CTS");
+    const bool cts_mode = !rt::stricmp(mode, "CTS");
+
+    PC8250 port(0, rate, 'N', 8, 1, 1, 1, 0, 0, 0);
+    if (port.status < 0) {
+        rt::printf("open=%d %s\n", port.status, port.error_text(port.status));
+        return 2;
+    }
+    rt::printf("rate=%ld uart=%s fifo=%d\n", long(port.current.baud),
+               port.isr->uart_type == UART_TYPE_16550 ? "16550" : "8250", port.fifo_setting);
+
+    port.flush_rx();
+    port.timed_write("READY\r\n", 0, 2000, nullptr);
+    wait_drained(port, 2000);
+    if (cts_mode) {
+        port.rts_cts(1);
+        rt::printf("blocked_at_start=%u\n", unsigned(port.isr->blocked));
+    }
+
+    receiver rx;
+    sender tx;
+    bool tx_all_queued = !tx_on, tx_done = !tx_on, rx_done = !rx_on;
+    const int32_t start = clock_ms();
+    char buf[129];
+    while (!(rx_done && tx_done)) {
+        int32_t now = clock_ms();
+        if (!tx_all_queued) tx_all_queued = tx.feed(port, count, now);
+        if (tx_all_queued && !tx_done && drained(port)) {
+            tx_done = true;
+            tx.done_ms = now;
+        }
+        if (!tx_done && clock_elapsed_ms(start) > TX_LIMIT_MS) break;
+        if (!rx_done) {
+            port.read_buffer(buf, 128);
+            rx.take(buf, port.byte_count, now);
+            if (rx.received >= count) rx_done = true;
+            int32_t quiet_since = rx.received ? rx.last_ms : start;
+            int32_t limit = rx.received ? RX_SILENCE_MS : RX_START_MS;
+            if (clock_elapsed_ms(quiet_since) > limit) rx_done = true;
+        }
+    }
+
+    bool ok = true;
+    if (rx_on) {
+        int32_t ms = rx.last_ms - rx.first_ms;
+        if (ms < 0) ms += MS_PER_DAY;
+        uint32_t lost = count > rx.received ? count - rx.received : 0;
+        rt::printf("rx_bytes=%lu rx_lost=%lu rx_errors=%lu rx_first_error=%ld rx_ms=%ld rx_bytes_per_s=%ld\n",
+                   (unsigned long)rx.received, (unsigned long)lost, (unsigned long)rx.errors,
+                   long(rx.first_error), long(ms), rate_of(rx.received, ms));
+        rt::printf("rx_overflow=%d overrun=%d rx_interrupts=%u\n", port.rx_overflow(0),
+                   port.overrun_error(0), unsigned(port.isr->rx_interrupts));
+        ok = ok && rx.received == count && rx.errors == 0 && lost == 0;
+    }
+    if (tx_on) {
+        int32_t ms = tx.done_ms - tx.first_ms;
+        if (ms < 0) ms += MS_PER_DAY;
+        rt::printf("tx_bytes=%lu tx_done=%d tx_ms=%ld tx_bytes_per_s=%ld tx_interrupts=%u\n",
+                   (unsigned long)tx.queued, tx_done ? 1 : 0, long(ms), rate_of(tx.queued, ms),
+                   unsigned(port.isr->tx_interrupts));
+        ok = ok && tx_done && tx.queued == count;
+    }
+    char line[RS232::DUMP_LINE_SIZE];
+    for (int16_t n = 0; n < port.dump_lines; ++n)
+        if (port.dump(line, n) == 0) rt::printf("dump: %s\n", line);
+    rt::printf("result=%s\n", ok ? "OK" : "FAIL");
+    return ok ? 0 : 1;
+}
