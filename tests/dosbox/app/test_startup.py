@@ -33,7 +33,8 @@ def dos_text(text):
 
 
 def screen_rows(result):
-    return [row.strip() for row in harness.screen_lines(result.screen or b"")]
+    """Standard error as the console showed it (tabs expanded to 8)."""
+    return harness.screen_lines(result.screen or b"")
 
 
 class StartupTest(harness.DosboxTestCase):
@@ -51,14 +52,15 @@ class StartupTest(harness.DosboxTestCase):
         result = self.run_dos("QVDIAL.EXE", "-D555-0142", capture_screen=True)
         self.assertExitCode(result, 1)
         self.assertBytesEqual(b"", result.stdout, "standard output")
-        self.assertIn("Oops: The Quorvane setup file was not found.", screen_rows(result))
+        self.assertEqual(["", "        Oops: The Quorvane setup file was not found."],
+                         screen_rows(result))
 
     def test_script_file_missing_ends_with_code_99(self):
         result = self.run_dos("QVDIAL.EXE", "-F", "NOFILE.SCR", capture_screen=True)
         self.assertExitCode(result, 99)
         self.assertBytesEqual(dos_text("\nFatal file opening error\n"), result.stdout,
                               "standard output")
-        self.assertIn("Unable to find the input file NOFILE.SCR", screen_rows(result))
+        self.assertEqual(["", "Unable to find the input file NOFILE.SCR"], screen_rows(result))
 
 
 if __name__ == "__main__":
