@@ -1,0 +1,64 @@
+// Modem: drives a Hayes-compatible modem over an RS232 port. Every
+// operation writes its command, then reads the modem's reply line by line
+// (each byte shown through show_char) until a reply it knows arrives, its
+// time is up, or a key is pressed. Time limits are measured on clock_ms and
+// still end when they span midnight.
+#pragma once
+#include <stdint.h>
+
+#include "dialer/modem/modem_table.h"
+#include "dialer/serial/rs232.h"
+
+constexpr int16_t MODEM_SUCCESS = 0;
+constexpr int16_t MODEM_NO_RESPONSE = -100;
+constexpr int16_t MODEM_NO_CONNECTION = -101;
+constexpr int16_t MODEM_DISCONNECT_FAILED = -102;
+constexpr int16_t MODEM_USER_ABORT = -103;
+
+// Reply lines hold at most 80 bytes.
+constexpr int16_t MODEM_LINE_SIZE = 81;
+
+class Modem {
+public:
+    // Sends nothing and leaves the port alone. With script_mode set, reads the
+    // modem definition at the head of the open script_file first, and opens
+    // the script again from its start unless the definition ended with an
+    // end marker.
+    Modem(RS232* port, const char* modem_name, const char* script_name);
+
+    // Called through the virtual table by every operation below.
+    virtual void show_char(int16_t c);          // one received byte to standard output
+    virtual int16_t check_abort();              // a key waiting: consumed, MODEM_USER_ABORT
+    virtual void show_status();                 // the status report to standard output
+
+    int16_t initialize();                       // 0, MODEM_NO_RESPONSE or MODEM_USER_ABORT
+    int16_t dial(const char* number);           // ATDT or ATDP and the number unchanged
+    int16_t auto_answer();                      // ATS0=1
+    int16_t answer();                           // ATA
+    int16_t hangup();                           // 0 or MODEM_DISCONNECT_FAILED
+    int16_t command(const char* text);          // the text and CR, then rara_for_ok
+    int16_t read_register(int16_t n);           // the value, MODEM_NO_RESPONSE, or an abort
+    // The awaited text (a pointer into line) once a reply line begins with
+    // it; "<ERR>" after the time-out or a key.
+    const char* rara_for_string(const char* line);
+    static const char* result_text(int16_t code);
+
+    // One reply line: bytes up to and including LF, at most size - 1 of
+    // them, ended early by 500 ms without a byte. Returns the count stored.
+    int16_t read_reply(char* buffer, int16_t size);
+    int16_t rara_for_ok();                      // a line beginning "OK" within 2000 ms
+    int16_t rara_for_connect();                 // CONNECT, a fail item or RING
+    static bool line_has(const char* line, const char* list);
+
+    RS232* port;                    // not owned
+    modem_definition* definition;   // a row of modem_table; not owned
+    int32_t connect_baud;           // from the last CONNECT; 0 or less: none
+    int16_t protocol_on;            // the last attempt showed a protocol item
+    int16_t compressing;            // the last attempt showed a compression item
+    int32_t carrier_timeout;        // ms; rara_for_string waits three times it
+    int16_t tone_dial;              // 1 tone, 0 pulse (PULSE)
+
+private:
+    void write(const char* text);
+    void pause(int32_t ms);
+};

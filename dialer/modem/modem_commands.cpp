@@ -1,0 +1,121 @@
+// Modem: the operations that send commands and await their replies.
+#include "dialer/modem/modem.h"
+
+#include "dialer/app/program_state.h"
+#include "dialer/serial/clock_ms.h"
+#include "rt/stdio.h"
+#include "rt/string.h"
+
+namespace {
+
+constexpr int32_t WAKE_PAUSE_MS = 1000;
+constexpr int32_t HANGUP_PAUSE_MS = 1250;
+constexpr int32_t REGISTER_WAIT_MS = 3000;
+
+// The script layer's echo_line takes this over: shown when echo_on is set,
+// and written to the log when log_on is set. Until it is hooked in, the
+// note only reaches the screen.
+void echo_script_note(const char* text) {
+    if (echo_on) {
+        rt::fputs("\n", rt::out);
+        rt::fputs(text, rt::out);
+    }
+}
+
+} // namespace
+
+int16_t Modem::initialize() {
+    port->set_line(definition->init_baud, -1, -1, -1);
+    port->rts_cts(definition->handshake);
+    write("\r");
+    pause(WAKE_PAUSE_MS);
+    write(definition->init);
+    write("\r");
+    return rara_for_ok();
+}
+
+int16_t Modem::dial(const char* number) {
+    write("ATD");
+    write(tone_dial ? "T" : "P");
+    write(number);
+    write("\r");
+    return rara_for_connect();
+}
+
+int16_t Modem::auto_answer() {
+    write("ATS0=1\r");
+    return rara_for_connect();
+}
+
+int16_t Modem::answer() {
+    write("ATA\r");
+    return rara_for_connect();
+}
+
+int16_t Modem::hangup() {
+    port->dtr(0);
+    pause(HANGUP_PAUSE_MS);
+    port->dtr(1);
+    write("AT\r");
+    if (rara_for_ok() != MODEM_SUCCESS) {
+        // Still on line: escape to command mode, then hang up by command.
+        write("+++");
+        pause(HANGUP_PAUSE_MS);
+        rara_for_ok();
+        write("ATH0\r");
+        if (rara_for_ok() != MODEM_SUCCESS) return MODEM_DISCONNECT_FAILED;
+    }
+    port->set_line(definition->init_baud, -1, -1, -1);
+    return MODEM_SUCCESS;
+}
+
+int16_t Modem::command(const char* text) {
+    write(text);
+    write("\r");
+    return rara_for_ok();
+}
+
+int16_t Modem::read_register(int16_t n) {
+    char text[16];
+    rt::snprintf(text, sizeof text, "ATS%d?\r", int(n));
+    write(text);
+    int16_t result = MODEM_NO_RESPONSE;
+    char line[MODEM_LINE_SIZE - 1];
+    int32_t start = clock_ms();
+    while (clock_elapsed_ms(start) < REGISTER_WAIT_MS) {
+        read_reply(line, int16_t(sizeof line));
+        if (line[0] == 'O' && line[1] == 'K') return result;
+        int16_t abort = check_abort();
+        if (abort) return abort;
+        if (rt::isdigit(line[0])) {
+            uint16_t value = 0;
+            for (const char* p = line; rt::isdigit(*p); ++p) value = uint16_t(value * 10 + (*p - '0'));
+            result = int16_t(value);
+        }
+    }
+    return result;
+}
+
+const char* Modem::rara_for_string(const char* line) {
+    // The awaited text follows the first space at or behind index 10 (inside
+    // the command word) and the spaces after it, up to the end of the line.
+    const char* awaited = "";
+    if (rt::strlen(line) > 10) {
+        const char* space = rt::strchr(line + 10, ' ');
+        if (space) {
+            while (*space == ' ') ++space;
+            awaited = space;
+        }
+    }
+    size_t length = rt::strlen(awaited);
+    int32_t limit = 3 * carrier_timeout;
+    char reply[MODEM_LINE_SIZE];
+    int32_t start = clock_ms();
+    while (clock_elapsed_ms(start) < limit) {
+        read_reply(reply, MODEM_LINE_SIZE);
+        if (rt::strnicmp(reply, awaited, length) == 0) return awaited;
+        if (check_abort()) break;
+    }
+    if (clock_elapsed_ms(start) >= limit) echo_script_note("WAITFORSTRING timeout");
+    return "<ERR>";
+}
