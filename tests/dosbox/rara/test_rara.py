@@ -37,6 +37,15 @@ class RaraTest(harness.DosboxTestCase):
         self.assertEqual("Press ESCape to cancel Quorvane/RARA...", screen[10])
         self.assertEqual(COMPLETED, screen[15])
 
+    def test_midnight_comes_although_the_dos_clock_counts_on_past_24(self):
+        # DOSBox's clock reads 24:00:00 at midnight, not 0:00:00.
+        result = self.run_dos("RARA.EXE", "MIDNIGHT", setup=["SETCLOCK.COM 23:59:58"],
+                              capture_screen=True, time_limit=20)
+        self.assertExitCode(result, 0)
+        screen = rows(result)
+        self.assertEqual(COMPLETED, screen[15])
+        self.assertIn(screen[6][CLOCK], (" 0:00:00", " 0:00:01"))
+
     def test_esc_cancels_after_other_keys_are_swallowed(self):
         result = self.run_dos("RARA.EXE", "9:30PM",
                               setup=["SETCLOCK.COM 21:00:00", "KEYFEED.COM 800 x F1 800 ESC"],
