@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""SERXFER in DOSBox: 64 KB each way at 115200 bit/s through the PC8250 and
+its interrupt service, every byte checked on both sides; and RTS/CTS flow
+control with the peer holding CTS off."""
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import xfer_peer  # noqa: E402
+from xfer_peer import harness  # noqa: E402
+
+
+class TransferTest(harness.DosboxTestCase):
+
+    def check_sent(self, transfer, count):
+        self.assertEqual(count, len(transfer.from_pc), f"bytes the peer got\n{transfer.stdout}")
+        self.assertTrue(transfer.from_pc == xfer_peer.pattern(xfer_peer.SEED_FROM_PC, count),
+                        "the bytes from the PC differ from what it was to send")
+
+    def test_64k_each_way_at_115200(self):
+        count = xfer_peer.FULL_COUNT
+        transfer = xfer_peer.run_serxfer(115200, "DUPLEX", count)
+        self.assertEqual(0, transfer.exit_code, transfer.stdout)
+        self.assertEqual(count, transfer.number("rx_bytes"), transfer.stdout)
+        self.assertEqual(0, transfer.number("rx_errors"), transfer.stdout)
+        self.assertEqual(0, transfer.number("rx_overflow"), transfer.stdout)
+        self.assertEqual(0, transfer.number("overrun"), transfer.stdout)
+        self.assertEqual("16550", transfer.report["uart"])
+        self.check_sent(transfer, count)
+
+    def test_nothing_is_sent_while_cts_is_held(self):
+        count = 8192
+        transfer = xfer_peer.run_serxfer(115200, "CTS", count)
+        self.assertEqual(0, transfer.exit_code, transfer.stdout)
+        self.assertEqual(2, transfer.number("blocked_at_start"), "CTS off blocks at once")
+        self.assertIn("bytes while CTS held at start: 0", transfer.notes)
+        self.assertIn("bytes during second hold: 0", transfer.notes)
+        self.check_sent(transfer, count)
+
+
+if __name__ == "__main__":
+    harness.main()
