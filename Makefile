@@ -41,7 +41,8 @@ check-dosbox: dos host
 demo: deps
 	@$(MAKE) --no-print-directory dos
 	@$(MAKE) --no-print-directory host
-	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) sh tools/demo.sh
+	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) \
+	    QV_MODEMSIM=$(abspath $(HOST_BUILD_DIR))/tools/qvmodemsim sh tools/demo.sh
 
 bench: dos
 	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/harness.py \

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Shows QVdial at work in DOSBox, headless: each run's screen as the user
-# would see it, then its exit code and wall time. Builds nothing: `make demo`
-# builds first. Every DOSBox run has a time limit and is ended by the
-# harness; nothing is left running.
+# Shows QVdial at work in DOSBox, headless, against the project's modem
+# simulator on COM1: each run's screen as the user would see it, then its
+# exit code and wall time. Builds nothing: `make demo` builds first.
+# Every DOSBox run has a time limit, and the harness ends the simulator with
+# each run: nothing is left running.
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -24,18 +25,27 @@ show() {
     fi
 }
 
-"$PYTHON" tools/mkcfg.py --port 1 --speed 9600 -o "$work/QVCONFIG.CFG"
+"$PYTHON" tools/mkcfg.py --port 1 --speed 2400 -o "$work/QVCONFIG.CFG"
 
-show "QVDIAL with no arguments: the help screen" QVDIAL.EXE
+# What the simulated modem does with the numbers dialled (tools/modemsim/README.md).
+cat > "$work/demo.scn" <<'SCENARIO'
+product 2400
+number 555-0142
+  attempt after 2 CONNECT 2400
+  greeting after 0 "\r\nWelcome to the Quorvane demonstration board.\r\n"
+number *
+  attempt after 3 BUSY
+SCENARIO
 
-# -TD: the terminal in demonstration mode. The key feeder types ESC and Q,
-# which leave the terminal's console and end the program.
-show "QVDIAL -TD: a demonstration start with the setup file on C:" \
-    --file "QVCONFIG.CFG=$work/QVCONFIG.CFG" \
-    --setup "KEYFEED.COM 2000 ESC Q" \
+show "QVdial with no arguments: the help screen" QVDIAL.EXE
+
+# The key feeder types ATZ and Enter in the terminal, then ESC and Q, which
+# open the modem console and leave it.
+show "QVdial -TD: the terminal in demonstration mode, ATZ typed, then ESC Q" \
+    --modem-sim "$work/demo.scn" --file "QVCONFIG.CFG=$work/QVCONFIG.CFG" \
+    --setup 'KEYFEED.COM 3000 ATZ\r 1500 ESC 500 Q' \
     QVDIAL.EXE -TD
 
-# Dial session against the bundled modem simulator: start tools/modemsim on a
-# free loopback port with a scenario whose number connects and greets, run
-#   QVDIAL.EXE -D<number>   with --serial "1=nullmodem server:127.0.0.1 port:<port>"
-# and stop the simulator in the trap above.
+show "QVdial -D555-0142: a dial session" \
+    --modem-sim "$work/demo.scn" --file "QVCONFIG.CFG=$work/QVCONFIG.CFG" \
+    QVDIAL.EXE -D555-0142

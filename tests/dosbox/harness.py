@@ -648,6 +648,11 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
                         help="leave standard output on the screen (implies --screen)")
     parser.add_argument("--serial", action="append", default=[], type=_parse_serial,
                         metavar="N=LINE", help="DOSBox serialN line, e.g. 1=nullmodem server:127.0.0.1 port:7000")
+    parser.add_argument("--modem-sim", metavar="SCENARIO",
+                        help="put the modem simulator on COM1, with this scenario file "
+                             "('-' for none); a fresh one for each run")
+    parser.add_argument("--modem-log", action="store_true",
+                        help="show the modem simulator's log of the last run")
     parser.add_argument("--cycles", type=int, default=DEFAULT_CYCLES)
     parser.add_argument("--time-limit", type=float, default=DEFAULT_TIME_LIMIT)
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
@@ -661,17 +666,37 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
             parser.error(f"--file {item}: expected DOSNAME=HOSTPATH")
         files[name] = Path(host)
     screen = opts.screen or opts.no_redirect
-    try:
-        results = [run(opts.program, *opts.args, files=files, setup=opts.setup,
+
+    def one_run() -> RunResult:
+        serial = dict(opts.serial)
+        if opts.modem_sim is None:
+            return run(opts.program, *opts.args, files=files, setup=opts.setup,
                        capture_stdout=not opts.no_redirect, capture_screen=screen,
-                       serial=dict(opts.serial), cycles=opts.cycles,
-                       time_limit=opts.time_limit, dos_dir=opts.dos_dir, keep=opts.keep)
-                   for _ in range(max(1, opts.repeat))]
+                       serial=serial, cycles=opts.cycles, time_limit=opts.time_limit,
+                       dos_dir=opts.dos_dir, keep=opts.keep)
+        scenario = None if opts.modem_sim == "-" else Path(opts.modem_sim)
+        with ModemSimulator(scenario) as modem:
+            serial[1] = modem.serial_line()
+            try:
+                return run(opts.program, *opts.args, files=files, setup=opts.setup,
+                           capture_stdout=not opts.no_redirect, capture_screen=screen,
+                           serial=serial, cycles=opts.cycles, time_limit=opts.time_limit,
+                           dos_dir=opts.dos_dir, keep=opts.keep)
+            finally:
+                modem.close()
+                modem_logs.append(modem.log_text())
+
+    modem_logs: List[str] = []
+    try:
+        results = [one_run() for _ in range(max(1, opts.repeat))]
     except HarnessError as error:
         print(f"harness: {error}", file=sys.stderr)
         return 125
     result = results[-1]
     out = sys.stdout
+    if opts.modem_log and modem_logs:
+        out.write("--- modem simulator log ---\n")
+        out.write(modem_logs[-1])
     if result.stdout is not None:
         out.write("--- standard output ---\n")
         out.write(result.stdout.decode("cp437").replace("\r\n", "\n"))
