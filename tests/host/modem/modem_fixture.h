@@ -31,6 +31,7 @@ protected:
         modem.reset();
         sim_modem.reset();
         port.reset();
+        sim::reset();   // no UART event left pending when the process ends
     }
 
     // The port at 2400 bit/s, DTR and RTS on, the simulated modem powered on
