@@ -27,7 +27,7 @@ bool ends_with(const std::string& text, const std::string& tail)
 std::string clock_in(uint16_t segment, std::string* attributes)
 {
     const uint8_t* memory = sim::video_memory_at(segment);
-    const size_t offset = 6 * 160 + 15 * 2;
+    const size_t offset = 6 * 160 + 15 * 2;   // row 7, column 16
     std::string text;
     for (size_t i = 0; i < 8; ++i) {
         text += char(memory[offset + 2 * i]);
