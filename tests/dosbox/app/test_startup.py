@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """QVDIAL.EXE's start-up in DOSBox: the help screen, a missing setup file,
-a missing script file."""
+a missing script file, the setup file found through DOS's environment."""
 
 import re
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools"))
 import harness  # noqa: E402
+import mkcfg  # noqa: E402
 
 HELP_TEXT = (
     "\n\n    Quorvane/DIAL  Version 1.50\n"
@@ -61,6 +63,27 @@ class StartupTest(harness.DosboxTestCase):
         self.assertBytesEqual(dos_text("\nFatal file opening error\n"), result.stdout,
                               "standard output")
         self.assertEqual(["", "Unable to find the input file NOFILE.SCR"], screen_rows(result))
+
+    def test_setup_file_found_in_program_directory_or_on_path(self):
+        # QVdial in C:\PROG, started from C:\; the PATH entry is lower case
+        # and ends in a backslash.
+        record = mkcfg.setup_record(port=1, speed=2400)
+        program = harness.find_program("QVDIAL.EXE")
+        cases = [
+            ("PROG/QVCONFIG.CFG", "C:\\PROG\\QVCONFIG.CFG"),
+            ("BIN/QVCONFIG.CFG", "C:\\BIN\\QVCONFIG.CFG"),
+        ]
+        for where, shown in cases:
+            with self.subTest(where=where), harness.ModemSimulator() as modem:
+                result = self.run_dos(
+                    "PROG\\QVDIAL.EXE", "-TD",
+                    files={"PROG/QVDIAL.EXE": program, where: record},
+                    setup=["SET PATH=Z:\\;c:\\bin\\", "KEYFEED.COM 3000 ESC 500 Q"],
+                    serial={1: modem.serial_line()})
+                self.assertExitCode(result, 0)
+                expected = dos_text(f"\nUsing the setup file {shown}\n\t### Demonstration Setup ###\n")
+                self.assertBytesEqual(expected, (result.stdout or b"")[:len(expected)],
+                                      "start of standard output")
 
 
 if __name__ == "__main__":
