@@ -551,6 +551,8 @@ def run(program: str, *args: str,
                 raise
             wall = time.monotonic() - start
 
+        if not log_path.is_file():
+            raise HarnessError(f"{root} was removed during the run by another process")
         after = _snapshot(drive)
         exit_code = None
         if not timed_out and EXIT_FILE in after:
