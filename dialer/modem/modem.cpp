@@ -19,6 +19,14 @@ constexpr int32_t CARRIER_TIMEOUT_MS = 60000;
 // and runs from its first line.
 const char* read_script_head() { return ""; }
 
+// A ring anywhere in the line. "RINGING" is the ringback that an outgoing
+// call hears, not a call coming in: answering it would abort the call.
+bool holds_ring(const char* line) {
+    for (const char* p = line; (p = rt::strstr(p, "RING")) != nullptr; p += 4)
+        if (rt::strncmp(p + 4, "ING", 3) != 0) return true;
+    return false;
+}
+
 bool is_end_marker(const char* line) {
     return rt::strnicmp(line, "MODEMEND", 8) == 0 || rt::strnicmp(line, "ENDMODEM", 8) == 0;
 }
@@ -121,7 +129,7 @@ int16_t Modem::rara_for_connect() {
         if (line_has(line, definition->fail)) return MODEM_NO_CONNECTION;
         if (line_has(line, definition->compress)) compressing = 1;
         if (line_has(line, definition->protocol)) protocol_on = 1;
-        if (rt::strstr(line, "RING")) {
+        if (holds_ring(line)) {
             write("ATA\r");
             return MODEM_SUCCESS;
         }

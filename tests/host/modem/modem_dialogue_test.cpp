@@ -128,14 +128,31 @@ TEST_F(ModemTest, carrier_timeout_still_ends_across_midnight) {
     }
 }
 
-TEST_F(ModemTest, ring_anywhere_in_a_line_answers_at_once) {
-    start("number 1\n progress RINGING\n attempt after 5 CONNECT 2400\n");
-    modem->initialize();
-    EXPECT_EQ(modem->dial("1"), MODEM_SUCCESS);
-    EXPECT_EQ(modem->connect_baud, 0);          // the connection is not awaited
-    sim::advance_ms(100);                        // the ATA leaves the UART
-    std::string s = sent();
-    EXPECT_EQ(s.substr(s.size() - 10), "ATDT1\rATA\r");
+TEST_F(ModemTest, ring_anywhere_in_a_line_answers_at_once_but_ringback_does_not) {
+    const struct { const char* progress; bool answered; } cases[] = {
+        {"RING", true},
+        {"CALL RING 2", true},
+        {"RINGING", false},        // the far end ringing: wait for the result
+        {"RINGING RING", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.progress);
+        TearDown();
+        SetUp();
+        start(std::string("number 1\n progress ") + c.progress + "\n attempt after 5 CONNECT 2400\n");
+        modem->initialize();
+        EXPECT_EQ(modem->dial("1"), MODEM_SUCCESS);
+        sim::advance_ms(100);                    // an ATA leaves the UART
+        std::string s = sent();
+        if (c.answered) {
+            EXPECT_EQ(modem->connect_baud, 0);   // the connection is not awaited
+            EXPECT_EQ(s.substr(s.size() - 10), "ATDT1\rATA\r");
+        } else {
+            EXPECT_EQ(modem->connect_baud, 2400);
+            EXPECT_EQ(s.substr(s.size() - 6), "ATDT1\r");
+            EXPECT_EQ(sim_modem->modem().state(), modem_state::ONLINE);
+        }
+    }
 }
 
 TEST_F(ModemTest, auto_answer_takes_the_incoming_call) {
