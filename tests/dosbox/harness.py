@@ -495,10 +495,6 @@ def run(program: str, *args: str,
     if keep is None:
         keep = bool(os.environ.get("QV_DOSBOX_KEEP"))
     files = dict(files or {})
-    if capture_screen:
-        setup_words = {_first_word(s).upper() for s in setup}
-        if SCREEN_DUMPER not in setup_words:
-            find_program(SCREEN_DUMPER, dos_dir)
 
     root = Path(tempfile.mkdtemp(prefix="qvdosbox-"))
     drive = root / "c"
