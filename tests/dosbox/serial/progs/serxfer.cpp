@@ -31,6 +31,9 @@ uint8_t next_byte(uint32_t* state)
 constexpr int32_t RX_SILENCE_MS = 3000;
 constexpr int32_t RX_START_MS = 15000;
 constexpr int32_t TX_LIMIT_MS = 240000;
+// After the last byte left the ring: time for it to leave the UART and for
+// DOSBox's nullmodem to pass on what it gathers, before the program ends.
+constexpr int32_t LINGER_MS = 1000;
 
 struct receiver {
     uint32_t state = SEED_TO_PC;
@@ -144,6 +147,9 @@ int main(int argc, char** argv)
             if (clock_elapsed_ms(quiet_since) > limit) rx_done = true;
         }
     }
+
+    const int32_t linger_start = clock_ms();
+    while (clock_elapsed_ms(linger_start) < LINGER_MS) {}
 
     bool ok = true;
     if (rx_on) {
