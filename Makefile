@@ -5,6 +5,7 @@
 #   make check-host   only the host tests; make check-dosbox: only the DOSBox tests
 #   make demo         a session of QVdial in DOSBox, headless, shown as printed
 #   make bench        wall time of DOSBox end-to-end runs
+#   make bench-serial 64 KB transfers at 9600/38400/115200 in DOSBox, lowest lossless cycles
 DOS_BUILD_DIR ?= build/dos
 HOST_BUILD_DIR ?= build/host
 # At most 8 jobs, fewer on a smaller machine.
@@ -12,7 +13,7 @@ JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$
 PYTHON ?= python3
 CTEST = cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-.PHONY: all deps dos host check check-host check-dosbox demo bench clean
+.PHONY: all deps dos host check check-host check-dosbox demo bench bench-serial clean
 
 all: dos host
 
@@ -47,6 +48,9 @@ demo: deps
 bench: dos
 	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/harness.py \
 	    --repeat 5 QVDIAL.EXE -H
+
+bench-serial: dos
+	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/serial/bench_serial.py
 
 clean:
 	rm -rf build
