@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """SERXFER in DOSBox: 64 KB each way at 115200 bit/s through the PC8250 and
-its interrupt service, every byte checked on both sides; and RTS/CTS flow
-control with the peer holding CTS off."""
+its interrupt service, every byte checked on both sides; RTS/CTS flow
+control with the peer holding CTS off; a timed read across midnight on
+DOSBox's clock, which runs on past 24:00:00."""
 
 import sys
 from pathlib import Path
@@ -37,6 +38,20 @@ class TransferTest(harness.DosboxTestCase):
         self.assertIn("bytes while CTS held at start: 0", transfer.notes)
         self.assertIn("bytes during second hold: 0", transfer.notes)
         self.check_sent(transfer, count)
+
+    def test_timed_read_across_midnight_ends(self):
+        with harness.TcpPeer() as peer:
+            result = self.run_dos("SERXFER.EXE", "9600", "WAIT", "5000",
+                                  setup=["SETCLOCK.COM 23:59:58"],
+                                  serial={1: harness.serial_nullmodem_to(peer.port)},
+                                  time_limit=40)
+        stdout = (result.stdout or b"").decode("cp437")
+        self.assertExitCode(result, 0)
+        report = xfer_peer.parse_report(stdout)
+        self.assertEqual(-98, int(report["wait_result"]), stdout)
+        self.assertGreaterEqual(int(report["elapsed_ms"]), 5000, stdout)
+        self.assertLess(int(report["elapsed_ms"]), 5200, stdout)
+        self.assertLess(int(report["clock_ms"]), 60000, "the wait ended after midnight")
 
 
 if __name__ == "__main__":

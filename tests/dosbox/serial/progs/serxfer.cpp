@@ -5,6 +5,8 @@
 //   RX      receive only
 //   TX      send only
 //   CTS     send with RTS/CTS flow control on; the peer holds CTS
+//   WAIT    no transfer: one timed_read_char with a timeout of count ms,
+//           its result and elapsed_ms shown (a wait across midnight)
 // Both sides generate the same byte sequences (see next_byte), so the
 // receiver checks each byte against its position. Before moving data the
 // program sends "READY\r\n" and the peer starts only then.
@@ -116,6 +118,13 @@ int main(int argc, char** argv)
     }
     rt::printf("rate=%ld uart=%s fifo=%d\n", long(port.current.baud),
                port.isr->uart_type == UART_TYPE_16550 ? "16550" : "8250", port.fifo_setting);
+
+    if (!rt::stricmp(mode, "WAIT")) {
+        int16_t r = port.timed_read_char(int32_t(count));
+        rt::printf("wait_result=%d elapsed_ms=%ld clock_ms=%ld\n", r, long(port.elapsed_ms),
+                   long(clock_ms()));
+        return r == RS_TIMEOUT ? 0 : 1;
+    }
 
     port.flush_rx();
     port.timed_write("READY\r\n", 0, 2000, nullptr);
