@@ -32,6 +32,7 @@ struct clock_state {
     bool advancing = false;
     std::vector<listener> listeners;
     bool notifying = false;
+    bool listener_removed = false;         // while notifying: compact afterwards
     std::vector<event> events;
     uint64_t event_order = 0;
     uint32_t last_event_id = 0;
@@ -102,6 +103,8 @@ void keep_date_from_here(int64_t days)
 void notify_listeners()
 {
     clock_state& s = state();
+    if (s.listeners.empty())
+        return;
     s.notifying = true;
     // Index loop: a listener may add another one.
     for (size_t i = 0; i < s.listeners.size(); ++i) {
@@ -110,18 +113,15 @@ void notify_listeners()
             l.fn(l.context, s.now_us);
     }
     s.notifying = false;
-    s.listeners.erase(std::remove_if(s.listeners.begin(), s.listeners.end(),
-                                     [](const listener& l) { return l.fn == nullptr; }),
-                      s.listeners.end());
+    if (s.listener_removed) {
+        s.listener_removed = false;
+        s.listeners.erase(std::remove_if(s.listeners.begin(), s.listeners.end(),
+                                         [](const listener& l) { return l.fn == nullptr; }),
+                          s.listeners.end());
+    }
 }
 
-bool has_listeners()
-{
-    for (const listener& l : state().listeners)
-        if (l.fn)
-            return true;
-    return false;
-}
+bool has_listeners() { return !state().listeners.empty(); }
 
 // The earliest event due by `by_us`, or events.end().
 std::vector<event>::iterator next_event(uint64_t by_us)
@@ -151,7 +151,7 @@ void run_until(uint64_t target_us)
         uint64_t step_end = target_us;
         if (s.listener_step_us != 0 && has_listeners())
             step_end = std::min(target_us, s.now_us + s.listener_step_us);
-        auto due = next_event(step_end);
+        auto due = s.events.empty() ? s.events.end() : next_event(step_end);
         if (due != s.events.end()) {
             const event e = *due;
             s.events.erase(due);
@@ -253,6 +253,7 @@ void remove_time_listener(time_listener fn, void* context)
         if (l.fn == fn && l.context == context) {
             if (s.notifying) {
                 l.fn = nullptr;
+                s.listener_removed = true;
             } else {
                 s.listeners.erase(s.listeners.begin() + (&l - s.listeners.data()));
             }
@@ -290,6 +291,7 @@ void reset_clock()
     s.dos_time_cost_us = DEFAULT_DOS_TIME_COST_US;
     s.listener_step_us = 0;
     s.listeners.clear();
+    s.listener_removed = false;
     s.events.clear();
     s.tick_origin_us = 0;
     s.date_base_index = 0;
