@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "rt/host_reset.h"
 #include "sim/machine_parts.h"
 
 namespace sim {
@@ -26,6 +27,10 @@ void reset()
     parts::reset_process();
     parts::reset_vectors();
     parts::reset_system_services();
+    parts::reset_program_runs();
+    // The runtime's streams and heap lived in the old machine's handles and
+    // memory.
+    rt_reset_for_new_program();
     for (void (*hook)() : hooks())
         hook();
 }

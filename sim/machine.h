@@ -5,8 +5,9 @@ namespace sim {
 
 // A fresh machine: time 0 at 12:00:00 on 1994-02-28, no keys, a blank
 // screen in mode 3, empty captures, a new empty drive C: as the current
-// directory, an empty environment, the BIOS vector table, and every device
-// model back at power-on through its reset hook. Time listeners and events
+// directory, an empty environment, the BIOS vector table, the runtime in its
+// start state (no program has run), and every device model back at power-on
+// through its reset hook. Time listeners and events
 // are dropped: a device adds its own again from its hook.
 void reset();
 

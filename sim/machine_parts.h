@@ -15,6 +15,7 @@ void reset_file_handles();    // every handle closed, the standard ones open
 void reset_process();         // environment, program path, tail, heap arena
 void reset_vectors();
 void reset_system_services();
+void reset_program_runs();    // no stall expected
 
 // A program's start and end: its arena filled afresh; DOS closes its files.
 void start_program_memory();

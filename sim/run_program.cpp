@@ -25,6 +25,10 @@ std::string captured_since(const std::string& capture, size_t start)
 
 void expect_stall() { stall_expected = true; }
 
+namespace parts {
+void reset_program_runs() { stall_expected = false; }
+} // namespace parts
+
 program_result run_program(program_main main, std::vector<std::string> args)
 {
     const bool stall_allowed = stall_expected;

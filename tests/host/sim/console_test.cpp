@@ -6,7 +6,6 @@
 #include <string>
 
 #include "rt/console.h"
-#include "rt/host_reset.h"
 #include "rt/stdio.h"
 #include "rt/sys.h"
 #include "sim/pc.h"
@@ -15,11 +14,7 @@ namespace {
 
 class console_test : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        sim::reset();
-        rt_reset_for_new_program();
-    }
+    void SetUp() override { sim::reset(); }
     static void out(const std::string& text) { rt::sys::write(rt::sys::STDOUT, text.data(), uint16_t(text.size())); }
 };
 
@@ -140,7 +135,6 @@ TEST_F(console_test, reads_a_line_as_dos_does)
     };
     for (const auto& c : cases) {
         sim::reset();
-        rt_reset_for_new_program();
         sim::type_keys(c.keys);
         char buffer[41];
         EXPECT_EQ(rt::con::read_line(buffer, c.max), int16_t(strlen(c.line))) << c.keys;

@@ -137,4 +137,17 @@ TEST_F(program_test, the_heap_is_the_arena_of_the_set_size)
     EXPECT_LE(fewer, 8);
 }
 
+TEST_F(program_test, a_reset_leaves_nothing_of_the_runtime_in_the_old_machine)
+{
+    ASSERT_NE(rt::malloc(100), nullptr);
+    rt::printf("unflushed");
+    sim::reset();
+    void* p = rt::malloc(100);               // from the new arena, not the freed one
+    ASSERT_NE(p, nullptr);
+    memset(p, 0, 100);
+    rt::printf("new");
+    rt::fflush(rt::out);
+    EXPECT_EQ(sim::captured_stdout(), "new");
+}
+
 } // namespace
