@@ -84,7 +84,8 @@ struct isr_data_block {
     ring_buffer rx;
 };
 
-// The layout is fixed: dumps and any assembly reaching into the block rely on it.
+// The layout is fixed (field order and widths): code outside C++ may reach
+// into the block by offset.
 static_assert(offsetof(ring_buffer, head) == 0, "ring layout");
 static_assert(offsetof(ring_buffer, tail) == 2, "ring layout");
 static_assert(offsetof(ring_buffer, data) == 4, "ring layout");
