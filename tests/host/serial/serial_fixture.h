@@ -11,7 +11,6 @@
 #include "dialer/serial/pc8250.h"
 #include "dialer/serial/pic_registers.h"
 #include "dialer/serial/uart_registers.h"
-#include "rt/host_reset.h"
 #include "sim/clock.h"
 #include "sim/interrupts.h"
 #include "sim/machine.h"
@@ -26,7 +25,6 @@ protected:
     void SetUp() override
     {
         sim::reset();
-        rt_reset_for_new_program();   // the heap lives in the machine's memory
         reset_irq_table();
     }
 
