@@ -6,6 +6,10 @@
 //                environment copy            (start.cpp)
 //                heap arena                  (up to the stack's limit)
 //   top          stack, growing down from __stack_top
+//
+// The linker scripts set 8 KB of stack (__stack_size) and fail the link
+// when less than 4 KB (__heap_minimum) would be left for the heap; either
+// can be changed per program with ld --defsym.
 #pragma once
 #include <stdint.h>
 

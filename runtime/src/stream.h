@@ -8,7 +8,7 @@ namespace rt {
 
 constexpr uint16_t STREAM_BUFFER_SIZE = 512;
 constexpr uint16_t ERROR_BUFFER_SIZE = 128;
-constexpr int FILE_STREAM_SLOTS = 6;     // besides standard output and error
+constexpr int FILE_STREAM_SLOTS = 4;     // besides standard output and error
 
 struct stream {
     enum : uint8_t {

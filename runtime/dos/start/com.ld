@@ -7,6 +7,7 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 __stack_size = DEFINED(__stack_size) ? __stack_size : 0x2000;
+__heap_minimum = DEFINED(__heap_minimum) ? __heap_minimum : 0x1000;
 __stack_top = 0xFFF0;
 __stack_limit = __stack_top - __stack_size;
 
@@ -44,4 +45,5 @@ SECTIONS
     }
 }
 
-ASSERT(__bss_end <= __stack_limit, "program does not fit into one 64 KB segment with its stack")
+ASSERT(__bss_end + __heap_minimum <= __stack_limit,
+       "program does not fit into one 64 KB segment with its stack and the smallest heap")

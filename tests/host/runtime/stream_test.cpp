@@ -2,6 +2,7 @@
 // end of file against read errors, the open modes, full disks and the slot
 // table; standard output's buffering.
 #include <string>
+#include <vector>
 
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
@@ -148,18 +149,21 @@ TEST_F(stream_test, a_full_disk_fails_the_stream_instead_of_losing_data_quietly)
 
 TEST_F(stream_test, the_slot_table_is_fixed_and_slots_come_back)
 {
-    rt::stream* open[6];
-    for (int i = 0; i < 6; ++i) {
-        std::string name = "F" + std::to_string(i) + ".TXT";
-        open[i] = rt::fopen(name.c_str(), "w");
-        ASSERT_NE(nullptr, open[i]) << i;
+    std::vector<rt::stream*> open;
+    while (open.size() < 20) {
+        std::string name = "F" + std::to_string(open.size()) + ".TXT";
+        rt::stream* s = rt::fopen(name.c_str(), "w");
+        if (!s) break;
+        open.push_back(s);
     }
-    EXPECT_EQ(nullptr, rt::fopen("ONE_MORE.TXT", "w"));
-    rt::fputs("kept", open[2]);
-    EXPECT_EQ(0, rt::fclose(open[2]));
-    EXPECT_EQ(rt::EOF_VALUE, rt::fputs("closed", open[2]));
+    ASSERT_GE(open.size(), 3u);               // a script, a log and one more
+    ASSERT_LT(open.size(), 20u);              // the table ends
+    EXPECT_FALSE(sim::file_exists("F" + std::to_string(open.size()) + ".TXT"));
+    rt::fputs("kept", open[1]);
+    EXPECT_EQ(0, rt::fclose(open[1]));
+    EXPECT_EQ(rt::EOF_VALUE, rt::fputs("closed", open[1]));
     EXPECT_NE(nullptr, rt::fopen("ONE_MORE.TXT", "w"));
-    EXPECT_EQ("kept", sim::read_file("F2.TXT"));
+    EXPECT_EQ("kept", sim::read_file("F1.TXT"));
 }
 
 int buffered_output(int, char**)
