@@ -85,11 +85,6 @@ bool uart8250::rts() const { return line_rts_; }
 uint16_t uart8250::bytes_waiting_to_pc() const { return uint16_t(line_.size()); }
 bool uart8250::break_on_line() const { return line_break_; }
 
-void uart8250::set_line_pulled_up_when_gated(bool on) {
-    pulled_up_when_gated_ = on;
-    update_irq();
-}
-
 // ---- Interrupts ---------------------------------------------------------------
 
 uint8_t uart8250::interrupt_identification() const {
@@ -110,8 +105,8 @@ uint8_t uart8250::interrupt_identification() const {
 
 void uart8250::update_irq() {
     bool pending = !(interrupt_identification() & UART_IIR_NO_INTERRUPT);
-    bool gate = (mcr_ & UART_MCR_OUT2) && !loopback();
-    bool level = gate ? pending : pulled_up_when_gated_;
+    // With OUT2 off the board does not drive the line: it stays low.
+    bool level = pending && (mcr_ & UART_MCR_OUT2) && !loopback();
     if (level == irq_out_) return;
     irq_out_ = level;
     if (irq_ >= 0) set_irq_level(irq_, this, level);
@@ -119,7 +114,11 @@ void uart8250::update_irq() {
 
 // ---- Registers ----------------------------------------------------------------
 
+// Each register access first brings the chip up to the present: a handler
+// run from inside an advance of time (where the clock runs no events) still
+// sees bytes finish and arrive.
 uint8_t uart8250::port_read(uint16_t port) {
+    run_due();
     uint8_t value = 0;
     switch (uint16_t(port - base_)) {
     case UART_RBR: value = (lcr_ & UART_LCR_DLAB) ? uint8_t(divisor_) : read_rbr(); break;
@@ -137,6 +136,7 @@ uint8_t uart8250::port_read(uint16_t port) {
 }
 
 void uart8250::port_write(uint16_t port, uint8_t value) {
+    run_due();
     bool dlab = (lcr_ & UART_LCR_DLAB) != 0;
     switch (uint16_t(port - base_)) {
     case UART_THR:

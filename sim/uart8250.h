@@ -78,11 +78,6 @@ public:
     uint8_t port_read(uint16_t port) override;
     void port_write(uint16_t port, uint8_t value) override;
 
-    // Option: the IRQ line floats high while OUT2 is off (an ISA line with a
-    // pull-up): switching OUT2 then gives or hides edges as such boards do.
-    // Off: the line is low while OUT2 is off.
-    void set_line_pulled_up_when_gated(bool on);
-
     // Inspection, with none of the side effects of a register read.
     uint16_t base() const { return base_; }
     int16_t irq() const { return irq_; }
@@ -176,7 +171,6 @@ private:
     uint8_t msr_deltas_ = 0;
     bool line_dtr_ = false, line_rts_ = false, line_break_ = false;  // as the peer was told
 
-    bool pulled_up_when_gated_ = false;
     bool irq_out_ = false;
     uint32_t event_id_ = 0;
     uint64_t event_at_us_ = 0;

@@ -13,6 +13,7 @@
 #include "sim/interrupts.h"
 #include "sim/machine.h"
 #include "sim/pic8259.h"
+#include "sim/port_bus.h"
 #include "sim/uart_ports.h"
 #include "sim/uart_test_peer.h"
 #include "sim/vectors.h"
@@ -90,6 +91,28 @@ TEST_F(hw_interrupts, interrupt_comes_in_while_time_passes) {
     const uint64_t byte_us = sim::com_port(0)->character_time_ns() / 1000;
     EXPECT_NEAR(double(entry_times[0] - sent), double(byte_us), 2);
     EXPECT_NEAR(double(entry_times[1] - sent), double(2 * byte_us), 2);
+}
+
+// Time moves while a handler runs from inside an advance, and the UART keeps
+// up with it: a handler that waits for its transmitter sees it finish.
+TEST_F(hw_interrupts, handler_polling_the_uart_sees_time_pass) {
+    static uint32_t polls;
+    polls = 0;
+    sim::set_vector(COM1_VECTOR, sim::register_host_handler([](int16_t) {
+        platform::inb(COM1 + UART_RBR);
+        platform::outb(COM1 + UART_THR, '!');
+        while (!(platform::inb(COM1 + UART_LSR) & UART_LSR_TEMT) && polls < 100000) ++polls;
+        platform::outb(PIC_MASTER_COMMAND, PIC_OCW2_EOI);
+    }, 0));
+    platform::outb(PIC_MASTER_MASK, uint8_t(platform::inb(PIC_MASTER_MASK) & ~pic_irq_bit(COM1_IRQ)));
+    platform::outb(COM1 + UART_MCR, UART_MCR_OUT2);
+    platform::outb(COM1 + UART_IER, UART_IER_RX_DATA);
+    sim::uart_test_peer peer(*sim::com_port(0));
+    peer.send('?');
+    sim::advance_ms(10);
+    EXPECT_EQ(peer.text(), "!");
+    // One microsecond per LSR read: the byte took its character time.
+    EXPECT_NEAR(double(polls * sim::PORT_ACCESS_US), double(sim::com_port(0)->character_time_ns() / 1000), 5);
 }
 
 // A handler that ends its own interrupt, re-raises its line and enables
