@@ -81,7 +81,6 @@ void on_delivery_event(void*) {
 } // namespace
 
 bool interrupts_enabled() { return cpu.interrupt_flag; }
-void set_interrupt_flag(bool on) { cpu.interrupt_flag = on; }
 
 void deliver_pending_interrupts() {
     // The burst counts every interrupt taken since the outermost delivery

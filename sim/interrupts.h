@@ -28,8 +28,6 @@ constexpr uint32_t MAX_DELIVERIES_PER_POINT = 10000;
 constexpr uint16_t FLAGS_INTERRUPT_ENABLE = 0x0200;   // IF in the FLAGS register
 
 bool interrupts_enabled();
-// Test set-up only: sets IF with no delivery.
-void set_interrupt_flag(bool on);
 
 // Delivers whatever the PICs present, if IF allows.
 void deliver_pending_interrupts();

@@ -1,6 +1,7 @@
 #include "sim/port_bus.h"
 
 #include <algorithm>
+#include <vector>
 #include "dialer/platform/port_io.h"
 #include "sim/clock.h"
 #include "sim/interrupts.h"
@@ -22,12 +23,6 @@ struct port_range {
 };
 
 std::vector<port_range> ranges;
-std::vector<port_access> trace;
-bool tracing = false;
-
-void record(uint16_t port, uint8_t value, bool write) {
-    if (tracing) trace.push_back({now_us(), port, value, write});
-}
 
 // After an IN or OUT: the instruction boundary at which an interrupt the
 // access raised comes in, then the time the bus cycle took (devices' events
@@ -59,15 +54,9 @@ port_device* device_at(uint16_t port) {
     return nullptr;
 }
 
-void trace_ports(bool on) { tracing = on; }
-const std::vector<port_access>& port_trace() { return trace; }
-void clear_port_trace() { trace.clear(); }
-
 namespace parts {
 void reset_port_bus() {
     ranges.clear();
-    trace.clear();
-    tracing = false;
 }
 
 void reset_hardware() {
@@ -91,14 +80,12 @@ namespace platform {
 uint8_t inb(uint16_t port) {
     sim::port_device* device = sim::device_at(port);
     uint8_t value = device ? device->port_read(port) : sim::FLOATING_BUS;
-    sim::record(port, value, false);
     sim::finish_access();
     return value;
 }
 
 void outb(uint16_t port, uint8_t value) {
     if (sim::port_device* device = sim::device_at(port)) device->port_write(port, value);
-    sim::record(port, value, true);
     sim::finish_access();
 }
 

@@ -6,7 +6,6 @@
 // is delivered (after the access, as after the IN/OUT instruction).
 #pragma once
 #include <stdint.h>
-#include <vector>
 
 namespace sim {
 
@@ -26,20 +25,8 @@ bool map_ports(uint16_t first, uint16_t count, port_device* device);
 void unmap_ports(port_device* device);
 port_device* device_at(uint16_t port);
 
-// A record of port accesses, for tests that check what a program did to the
-// hardware. Off after reset.
-struct port_access {
-    uint64_t at_us;
-    uint16_t port;
-    uint8_t value;
-    bool write;
-};
-void trace_ports(bool on);
-const std::vector<port_access>& port_trace();
-void clear_port_trace();
-
 namespace parts {
-void reset_port_bus();        // unmaps every device, trace off
+void reset_port_bus();        // unmaps every device
 // The bus, the CPU's interrupt state, the PICs and the standard UARTs at
 // power-on. Runs as one of sim::reset's hooks.
 void reset_hardware();

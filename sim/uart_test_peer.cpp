@@ -23,7 +23,6 @@ void uart_test_peer::on_byte_from_pc(uint8_t byte) { bytes_.push_back({byte, now
 void uart_test_peer::on_pc_lines(bool dtr, bool rts) {
     dtr_ = dtr;
     rts_ = rts;
-    lines_.push_back({dtr, rts, now_us()});
 }
 
 void uart_test_peer::on_pc_break(bool on) {

@@ -13,7 +13,6 @@ namespace sim {
 class uart_test_peer final : public line_peer {
 public:
     struct received { uint8_t byte; uint64_t at_us; };
-    struct line_change { bool dtr; bool rts; uint64_t at_us; };
 
     explicit uart_test_peer(serial_line& line);
     ~uart_test_peer() override;
@@ -33,7 +32,6 @@ public:
     const std::vector<received>& bytes() const { return bytes_; }
     std::string text() const;                 // the bytes as a string
     void clear() { bytes_.clear(); }
-    const std::vector<line_change>& line_changes() const { return lines_; }
     bool dtr() const { return dtr_; }
     bool rts() const { return rts_; }
     bool break_on() const { return break_on_; }
@@ -47,7 +45,6 @@ public:
 private:
     serial_line& line_;
     std::vector<received> bytes_;
-    std::vector<line_change> lines_;
     bool dtr_ = false, rts_ = false, break_on_ = false;
     uint32_t breaks_ = 0;
 };
