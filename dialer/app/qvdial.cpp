@@ -2,11 +2,19 @@
 
 #include "dialer/app/help.h"
 #include "dialer/app/program_state.h"
+#include "dialer/app/terminal.h"
+#include "dialer/modem/modem.h"
+#include "dialer/modem/modem_table.h"
 #include "dialer/platform/console.h"
+#include "dialer/script/dial.h"
 #include "dialer/script/script_file.h"
+#include "dialer/serial/irq_table.h"
+#include "dialer/serial/pc8250.h"
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
 #include "rt/string.h"
+
+#include <new>
 
 start_settings entry_settings;
 setup_record entry_setup;
@@ -15,13 +23,30 @@ namespace {
 
 // Highest COM port number the port driver's table knows.
 constexpr uint16_t COM_PORT_HIGHEST = 8;
+// The port driver's port for each port index.
+constexpr int16_t PORT_OF_INDEX[COM_PORT_HIGHEST] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-// The one exit handler: every end of the program passes here.
+constexpr int16_t RESULT_COLUMN = 10;
+constexpr uint32_t NO_RESPONSE_PAUSE_MS = 3000;
+constexpr int16_t KEY_ESC = 27;
+
+// Owned by the entry point from start-up step 7 to the shut-down. The
+// modem is built in place: nothing is allocated once the port is open, and
+// it holds nothing that needs releasing.
+PC8250* entry_port = nullptr;
+alignas(Modem) unsigned char modem_storage[sizeof(Modem)];
+Modem* entry_modem = nullptr;
+
+// The one exit handler: every end of the program passes here. Destroying
+// the port puts the UART's former settings back and unhooks its IRQ line.
 void shut_down()
 {
     rt::fflush(rt::out);
     close_script();
     rt::close_all_streams();
+    entry_modem = nullptr;
+    delete entry_port;
+    entry_port = nullptr;
 }
 
 void read_setup()
@@ -58,12 +83,102 @@ void take_setup_port_and_speed(start_settings& settings)
     }
 }
 
+// Cursor to the given column of the row below; at the bottom the screen
+// scrolls up a row first.
+void move_to_next_row(int16_t column)
+{
+    rt::fflush(rt::out);
+    int16_t row = rt::con::cursor_row();
+    if (row >= rt::con::ROWS) {
+        rt::fputs("\n", rt::out);
+        rt::fflush(rt::out);
+    } else {
+        ++row;
+    }
+    rt::con::set_cursor(row, column);
+}
+
+// Start-up steps 7 to 11: the port, the modem, its answer.
+void open_port_and_modem(const start_settings& settings)
+{
+    entry_port = new PC8250(PORT_OF_INDEX[settings.port_index], settings.baud, PC8250_KEEP_PARITY,
+                            PC8250_KEEP, PC8250_KEEP, 1, 1, 0, 0, 0, nullptr, PC8250_DEFAULT_BASE,
+                            PC8250_DEFAULT_IRQ);
+    entry_modem = new (modem_storage) Modem(entry_port, "Hayes Compatible", target_text);
+
+    const char* answer = Modem::result_text(entry_modem->initialize());
+    move_to_next_row(RESULT_COLUMN);
+    rt::fputs("Initialization:  ", rt::out);
+    rt::fputs(answer, rt::out);
+    rt::fputs("\t\t\n", rt::out);
+    if (demo_mode == 0 && rt::stricmp(answer, "No Response") == 0) {
+        move_to_next_row(RESULT_COLUMN);
+        rt::fputs("Please check the COM port setup and retry.\a\t\n", rt::out);
+        rt::fflush(rt::out);
+        rt::con::pause_ms(NO_RESPONSE_PAUSE_MS);
+        rt::exit(23);
+    }
+    if (terminal_on != 0)
+        show_escape_hint();
+}
+
+// A pass with no mode but the poll reads the keyboard too: ESC ends the
+// program, other keys are dropped (an extended key's scan code with it).
+void monitor_keys()
+{
+    if (!rt::con::key_waiting())
+        return;
+    int16_t key = rt::con::read_key();
+    if (key == KEY_ESC)
+        rt::exit(0);
+    if (key == 0)
+        rt::con::read_key();
+}
+
+void show_received_byte()
+{
+    int16_t c = entry_port->timed_read_char(0);
+    if (c > 0)
+        rt::fputc(c, rt::out);
+    rt::fflush(rt::out);
+}
+
+[[noreturn]] void main_loop(const start_settings& settings)
+{
+    for (;;) {
+        bool monitor_only = true;
+        if (terminal_on == 0) {
+            if (script_mode != 0) {
+                // The script reader's step drops in here; until it exists a
+                // script run ends after the start-up.
+                rt::exit(0);
+            } else if (dial_mode != 0) {
+                dial_with_retries(*entry_modem, target_text);
+                rt::exit(0);
+            }
+        }
+        if (settings.quit_switch != 0)
+            terminal_on = 0;
+        if (terminal_on != 0) {
+            terminal_step(*entry_modem);
+            monitor_only = false;
+        }
+        if (monitor_only && script_mode == 0 && dial_mode == 0)
+            monitor_keys();
+        show_received_byte();
+    }
+}
+
 } // namespace
 
 int qvdial_main(int argc, char** argv)
 {
     reset_program_state();
+    reset_modem_table();
+    reset_irq_table();
     script_file = nullptr;   // a stream of an earlier run was closed by its shut-down
+    entry_port = nullptr;
+    entry_modem = nullptr;
     entry_settings = start_settings{};
     rt::memset(&entry_setup, 0, sizeof entry_setup);
     rt::atexit(shut_down);
@@ -82,8 +197,12 @@ int qvdial_main(int argc, char** argv)
     if (terminal_on != 0)
         rt::con::clear_screen();
     take_setup_port_and_speed(entry_settings);
+    open_port_and_modem(entry_settings);
 
-    // The port, the modem and its initialisation come here; until then the
-    // start-up ends after choosing the mode.
-    rt::exit(0);
+    if (rara_mode != 0) {
+        // The -W waits drop in here; until they exist -W ends after the
+        // start-up, -F, -T and -D not acted on.
+        rt::exit(0);
+    }
+    main_loop(entry_settings);
 }

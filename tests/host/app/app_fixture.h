@@ -36,6 +36,10 @@ inline std::string setup_bytes(uint16_t com_port, uint16_t baud)
     return bytes;
 }
 
+// ESC and Q typed once the start-up is long over: they leave the terminal,
+// or the ESC ends the wait of -W.
+inline void leave_terminal_later() { sim::type_keys("\x1bQ", 60000); }
+
 class QvdialTest : public ::testing::Test {
 protected:
     void SetUp() override { sim::reset(); }

@@ -1,6 +1,8 @@
 // The command line, read through the settings and switches the start-up
 // hands on. A setup file of COM2 at 1200 bit/s is present, so what no
-// option gave comes visibly from it.
+// option gave comes visibly from it. No modem is on the line: a run ends
+// with code 23 after the start-up, or in demonstration mode goes on (the
+// terminal is left with ESC Q).
 #include "tests/host/app/app_fixture.h"
 
 #include "dialer/app/program_state.h"
@@ -73,10 +75,11 @@ TEST_F(Options, EachOptionReachesTheStartUpSettings)
         sim::reset();
         sim::write_file("C:\\QVCONFIG.CFG", app_test::setup_bytes(2, SETUP_BAUD));
         sim::write_file("C:\\SCRIPT.SCR", "QUIT\n");
+        app_test::leave_terminal_later();
 
         sim::program_result result = run(c.args);
 
-        EXPECT_EQ(0, result.exit_code);
+        EXPECT_EQ(c.demo ? 0 : 23, result.exit_code);
         EXPECT_EQ("", result.err);
         EXPECT_EQ(c.baud, entry_settings.baud);
         EXPECT_EQ(c.port_index, entry_settings.port_index);
@@ -110,12 +113,13 @@ TEST_F(Options, DialNumberLosesItsBlanks)
 TEST_F(Options, SwitchesCountAndStartAgainAtEachRun)
 {
     sim::write_file("C:\\QVCONFIG.CFG", app_test::setup_bytes(1, 2400));
+    sim::type_key(sim::KEY_ESC, 60000);   // ends the wait
     EXPECT_EQ(0, run({"-T", "-TD", "-WD", "-Q", "-Q"}).exit_code);
     EXPECT_EQ(2, terminal_on);
     EXPECT_EQ(2, demo_mode);
     EXPECT_EQ(2, entry_settings.quit_switch);
 
-    EXPECT_EQ(0, run({"-B2400"}).exit_code);
+    EXPECT_EQ(23, run({"-B2400"}).exit_code);
     EXPECT_EQ(0, terminal_on);
     EXPECT_EQ(0, demo_mode);
     EXPECT_EQ(0, rara_mode);

@@ -52,7 +52,7 @@ TEST_F(ScriptOpen, OpenScriptIsClosedByTheShutDown)
     sim::write_file("C:\\QVCONFIG.CFG", app_test::setup_bytes(1, 2400));
     sim::write_file("C:\\CALLS.SCR", "DIAL 555\n");
     sim::program_result result = run({"-F", "CALLS.SCR"});
-    EXPECT_EQ(0, result.exit_code);
+    EXPECT_EQ(23, result.exit_code);   // no modem on the line
     EXPECT_EQ(1, script_mode);
     EXPECT_STREQ("CALLS.SCR", target_text);
     EXPECT_EQ(nullptr, script_file);

@@ -56,11 +56,12 @@ TEST_F(SetupFile, SearchOrderAndTheUpperCasePath)
             }
         }
 
+        app_test::leave_terminal_later();
         sim::program_result result = run({"-WD"});
 
         EXPECT_EQ(0, result.exit_code);
         const std::string shown = "\nUsing the setup file " + std::string(c.shown) + "\n";
-        EXPECT_EQ(dos_text(shown + "\t### Demonstration Setup ###\n"), result.out);
+        EXPECT_EQ(0u, result.out.find(dos_text(shown + "\t### Demonstration Setup ###\n"))) << result.out;
         EXPECT_EQ(c.port_index, entry_settings.port_index);
     }
 }
@@ -80,7 +81,7 @@ TEST_F(SetupFile, FieldsAreLittleEndianWordsAndTheSpeedIsUnsigned)
         sim::reset();
         sim::write_file("C:\\QVCONFIG.CFG", c.bytes);
         sim::program_result result = run({"-T"});
-        EXPECT_EQ(0, result.exit_code);
+        EXPECT_EQ(23, result.exit_code);   // no modem on the line
         EXPECT_EQ("", result.err);
         EXPECT_EQ(c.port_index, entry_settings.port_index);
         EXPECT_EQ(c.baud, entry_settings.baud);
@@ -120,10 +121,12 @@ TEST_F(SetupFile, DemonstrationDefaultsUnlessOptionsSayOtherwise)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.size());
         sim::reset();
+        app_test::leave_terminal_later();
         sim::program_result result = run(c.args);
         EXPECT_EQ(0, result.exit_code);
         EXPECT_EQ(dos_text(NOT_FOUND), result.err);
-        EXPECT_EQ(dos_text("\nUsing the setup file QVCONFIG.CFG\n\t### Demonstration Setup ###\n"), result.out);
+        EXPECT_EQ(0u, result.out.find(dos_text("\nUsing the setup file QVCONFIG.CFG\n\t### Demonstration Setup ###\n")))
+            << result.out;
         EXPECT_EQ(c.port_index, entry_settings.port_index);
         EXPECT_EQ(c.baud, entry_settings.baud);
     }
@@ -144,7 +147,7 @@ TEST_F(SetupFile, PortOutsideOneToEightIsRefusedUnlessPortGiven)
                   refused.err);
 
         sim::program_result chosen = run({"-P2", "-D555"});
-        EXPECT_EQ(0, chosen.exit_code);
+        EXPECT_EQ(23, chosen.exit_code);   // no modem on the line
         EXPECT_EQ("", chosen.err);
         EXPECT_EQ(1, entry_settings.port_index);
     }

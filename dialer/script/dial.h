@@ -1,0 +1,14 @@
+// Dialling with retries: the DIAL command and the -D option.
+#pragma once
+
+class Modem;
+
+// text is a DIAL line ("DIAL 555 0142") or a bare number. The number is
+// dialled, without its blanks, up to redial_count times (at least once)
+// until a connection; each try shows its "Dialing:" and "Status:" lines.
+// Afterwards redial_count is 1 after a connection, else 0. Text that holds
+// no number dials nothing and says so.
+void dial_with_retries(Modem& modem, const char* text);
+
+// The number in text as dial_with_retries takes it, cut to size - 1.
+void number_to_dial(const char* text, char* number, int size);
