@@ -7,7 +7,10 @@
 #include "dialer/modem/modem_table.h"
 #include "dialer/platform/console.h"
 #include "dialer/script/dial.h"
+#include "dialer/script/log_file.h"
 #include "dialer/script/script_file.h"
+#include "dialer/script/script_reader.h"
+#include "dialer/script/timed_waits.h"
 #include "dialer/serial/irq_table.h"
 #include "dialer/serial/pc8250.h"
 #include "rt/stdio.h"
@@ -149,9 +152,7 @@ void show_received_byte()
         bool monitor_only = true;
         if (terminal_on == 0) {
             if (script_mode != 0) {
-                // The script reader's step drops in here; until it exists a
-                // script run ends after the start-up.
-                rt::exit(0);
+                script_step(*entry_modem, settings.quit_switch != 0);
             } else if (dial_mode != 0) {
                 dial_with_retries(*entry_modem, target_text);
                 rt::exit(0);
@@ -177,6 +178,7 @@ int qvdial_main(int argc, char** argv)
     reset_modem_table();
     reset_irq_table();
     script_file = nullptr;   // a stream of an earlier run was closed by its shut-down
+    log_file = nullptr;
     entry_port = nullptr;
     entry_modem = nullptr;
     entry_settings = start_settings{};
@@ -200,8 +202,10 @@ int qvdial_main(int argc, char** argv)
     open_port_and_modem(entry_settings);
 
     if (rara_mode != 0) {
-        // The -W waits drop in here; until they exist -W ends after the
-        // start-up, -F, -T and -D not acted on.
+        if (entry_settings.wait_minutes >= 1)
+            rara_minutes(*entry_modem, entry_settings.wait_minutes);
+        else
+            rara_open_ended(*entry_modem);
         rt::exit(0);
     }
     main_loop(entry_settings);

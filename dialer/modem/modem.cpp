@@ -2,6 +2,7 @@
 #include "dialer/modem/modem.h"
 
 #include "dialer/app/program_state.h"
+#include "dialer/modem/modem_definition_reader.h"
 #include "dialer/modem/text_list.h"
 #include "dialer/script/script_file.h"
 #include "dialer/serial/clock_ms.h"
@@ -13,11 +14,6 @@ namespace {
 constexpr int32_t READ_BYTE_MS = 500;
 constexpr int32_t OK_WAIT_MS = 2000;
 constexpr int32_t CARRIER_TIMEOUT_MS = 60000;
-
-// The definition reader belongs to the script layer. Until it is hooked in
-// here, no line of the script's head is read, so the script is opened again
-// and runs from its first line.
-const char* read_script_head() { return ""; }
 
 // A ring anywhere in the line. "RINGING" is the ringback that an outgoing
 // call hears, not a call coming in: answering it would abort the call.
@@ -55,7 +51,7 @@ Modem::Modem(RS232* port_, const char* modem_name, const char* script_name)
     if (script_mode) {
         char kept_name[MODEM_TEXT_MAX + 1];
         rt::strlcpy(kept_name, modem_table[0].name, sizeof kept_name);
-        const char* last = read_script_head();
+        const char* last = read_modem_definition();
         definition_read = rt::strcmp(modem_table[0].name, kept_name) != 0;
         if (!is_end_marker(last)) {
             const char* name = script_name ? script_name : "";

@@ -2,6 +2,7 @@
 #include "dialer/modem/modem.h"
 
 #include "dialer/app/program_state.h"
+#include "dialer/script/echo_line.h"
 #include "dialer/serial/clock_ms.h"
 #include "rt/stdio.h"
 #include "rt/string.h"
@@ -11,16 +12,6 @@ namespace {
 constexpr int32_t WAKE_PAUSE_MS = 1000;
 constexpr int32_t HANGUP_PAUSE_MS = 1250;
 constexpr int32_t REGISTER_WAIT_MS = 3000;
-
-// The script layer's echo_line takes this over: shown when echo_on is set,
-// and written to the log when log_on is set. Until it is hooked in, the
-// note only reaches the screen.
-void echo_script_note(const char* text) {
-    if (echo_on) {
-        rt::fputs("\n", rt::out);
-        rt::fputs(text, rt::out);
-    }
-}
 
 } // namespace
 
@@ -116,6 +107,6 @@ const char* Modem::rara_for_string(const char* line) {
         if (rt::strnicmp(reply, awaited, length) == 0) return awaited;
         if (check_abort()) break;
     }
-    if (clock_elapsed_ms(start) >= limit) echo_script_note("WAITFORSTRING timeout");
+    if (clock_elapsed_ms(start) >= limit) echo_line("WAITFORSTRING timeout");
     return "<ERR>";
 }

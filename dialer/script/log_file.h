@@ -1,0 +1,20 @@
+// The log file of a dialer script: LOGFILE names it; it is opened for
+// appending and given a header with the date and time, and echo_line then
+// copies comments, command lines and results into it.
+#pragma once
+#include "rt/stdio.h"
+
+// The log that entries go to; null until a LOGFILE opened one. An earlier
+// log stays open, unwritten, until the program ends.
+extern rt::stream* log_file;
+
+// The LOGFILE command's own work: the name is every non-blank character
+// after the first blank behind "LOGF". Shows "Logfile: " and the name,
+// opens it (open_log) and sets log_on when that worked. Returns the name,
+// or "<ERR>".
+const char* logfile_command(const char* line);
+
+// Opens name for appending (created when missing) as log_file and writes
+// the header. Returns name, or "<ERR>" after the messages on standard error
+// and a pause of 5 seconds.
+const char* open_log(const char* name);

@@ -1,0 +1,104 @@
+// A QVdial run of a dialer script against the modem simulator on COM1,
+// with a setup file for COM1 at 2400 bit/s.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialer/app/program_state.h"
+#include "dialer/app/qvdial.h"
+#include "sim/pc.h"
+#include "sim/uart_ports.h"
+#include "tools/modemsim/sim_attach.h"
+
+namespace script_test {
+
+// Text as it reaches a standard handle or a text file: LF as CR LF.
+inline std::string dos_text(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+inline size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+inline std::string setup_record(uint16_t com_port, uint16_t baud)
+{
+    std::string bytes(115, '\0');
+    bytes[2] = char(com_port & 0xFF);
+    bytes[3] = char(com_port >> 8);
+    bytes[4] = char(baud & 0xFF);
+    bytes[5] = char(baud >> 8);
+    return bytes;
+}
+
+constexpr const char* SCRIPT_PATH = "C:\\TEST.SCR";
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::reset();
+        // A script that misses its end fails in simulated minutes, not hours.
+        sim::set_time_limit_us(uint64_t(900) * 1000 * 1000);
+        sim::write_file("C:\\QVCONFIG.CFG", setup_record(1, 2400));
+    }
+    void TearDown() override
+    {
+        line.reset();
+        sim::reset();   // no UART event left pending
+    }
+
+    // The modem simulator on COM1, powered on now with the scenario.
+    void attach_modem(const std::string& scenario_text = "")
+    {
+        std::string error;
+        ASSERT_TRUE(modemsim::parse_scenario(scenario_text, "test", world, error)) << error;
+        line.reset(new modemsim::modem_on_line(*sim::com_port(0), world, sim::now_us()));
+    }
+
+    // Writes the script (bytes as given: "\n" stays a bare LF) and runs
+    // QVdial with the options, then -F and the script.
+    sim::program_result run_script(const std::string& script, std::vector<std::string> options = {})
+    {
+        sim::write_file(SCRIPT_PATH, script);
+        options.push_back("-F");
+        options.push_back(SCRIPT_PATH);
+        return sim::run_program(qvdial_main, options);
+    }
+
+    // Everything the modem got from the PC.
+    std::string sent() const { return line ? line->from_pc() : std::string(); }
+    // What it got after the initialisation's OK.
+    std::string sent_after_init() const
+    {
+        const std::string all = sent();
+        const size_t init = all.find("AT &F &C1 &D2\r");
+        return init == std::string::npos ? all : all.substr(init + 14);
+    }
+
+    static uint64_t now_ms() { return sim::now_us() / 1000; }
+
+    modemsim::scenario world;
+    std::unique_ptr<modemsim::modem_on_line> line;
+};
+
+} // namespace script_test
