@@ -341,8 +341,21 @@ def command_line(program: str, args: Sequence[str]) -> str:
     return line
 
 
+def check_setup_line(line: str) -> None:
+    """A program started by a setup line gets at most 126 characters of its
+    command line too; DOS cuts a longer one without a word, and a cut key
+    schedule leaves the run waiting until its time limit."""
+    if not _first_word(line).upper().endswith((".COM", ".EXE")):
+        return
+    command = line.split(">")[0].split("<")[0].split("|")[0].rstrip()
+    if len(command) > MAX_COMMAND_LINE:
+        raise HarnessError(f"setup command longer than {MAX_COMMAND_LINE} characters: {command}")
+
+
 def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
                capture_stdout: bool, capture_screen: bool) -> str:
+    for line in setup:
+        check_setup_line(line)
     lines = ["@ECHO OFF"]
     lines += list(setup)
     if capture_screen:
