@@ -24,6 +24,11 @@ inline std::string dos_text(const std::string& text)
     return out;
 }
 
+inline bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 // A setup record of the full 115 bytes with port and speed little-endian
 // at offsets 2 and 4; the other bytes are filler that must not matter.
 inline std::string setup_bytes(uint16_t com_port, uint16_t baud)

@@ -41,9 +41,4 @@ protected:
     std::unique_ptr<modemsim::modem_on_line> line;
 };
 
-inline bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 } // namespace app_test
