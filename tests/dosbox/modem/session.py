@@ -1,0 +1,84 @@
+"""What QVDIAL.EXE writes during a modem session, built from its own texts and
+the bytes the modem sends, for the DOSBox modem tests.
+
+QVdial shows every byte it receives from the modem as it arrives, so the
+expected output is its own lines interleaved with the modem's echo and
+replies. Everything is first built as the text QVdial writes; dos_bytes()
+then gives the bytes of its redirected standard output, where the text
+stream turns each line feed, the modem's included, into CR LF."""
+
+import re
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools"))
+import harness  # noqa: E402,F401  (re-exported for the test files)
+import mkcfg  # noqa: E402
+
+# The "Hayes Compatible" row of the modem table, which QVdial picks.
+INIT_COMMAND = "AT &F &C1 &D2"
+
+SETUP_FILES = {"QVCONFIG.CFG": mkcfg.setup_record(port=1, speed=2400)}
+
+ESCAPE_HINT = "\nPlease tap ESCAPE now.  Tap ESCape to go from step to step.\n"
+CONSOLE_MENU = ("\nAnswer Quit Dial Hangup Initialize Product-ID Read-regs Status Rara for call\n"
+                "\nEnter command [AQDHIPRSW]: ")
+NO_MODEM = "Please check the COM port setup and retry.\a\t\n"
+
+
+def dos_bytes(written: str) -> bytes:
+    return written.replace("\n", "\r\n").encode("latin-1")
+
+
+def echoed(command: str) -> str:
+    """A command line as a modem with echo on sends it back."""
+    return command + "\r"
+
+
+def reply(word: str) -> str:
+    """A verbose result as a Hayes modem sends it."""
+    return "\r\n" + word + "\r\n"
+
+
+def initialization(result: str, modem_bytes: str) -> str:
+    """QVdial's start-up: the lone CR and the init command go out, the modem
+    answers with modem_bytes, then the result line."""
+    return modem_bytes + f"Initialization:  {result}\t\t\n"
+
+
+def echoing_modem_ok() -> str:
+    """What an echoing modem sends back to the CR and the init command."""
+    return echoed("") + echoed(INIT_COMMAND) + reply("OK")
+
+
+def dial_attempt(number: str, attempt: int, total: int, modem_bytes: str, status: str) -> str:
+    return (f"\n Dialing: {number}\t  Try #{attempt} of {total}\n"
+            + modem_bytes + f"\t Status: {status}\n")
+
+
+def console(key: str, shown: str) -> str:
+    """One pass through the modem console: the menu, the key, what follows."""
+    return CONSOLE_MENU + key + "\n" + shown
+
+
+def result_line(label: str, result: str) -> str:
+    return f"{label} returned: {result}\n"
+
+
+_LOG_LINE = re.compile(r"^ *[0-9]+\.[0-9]{3} (dte>|<dte) (.*)$")
+_LOG_ESCAPE = re.compile(r"\\(r|n|\\|x[0-9A-F]{2})")
+_LOG_CHAR = {"r": "\r", "n": "\n", "\\": "\\"}
+
+
+def line_bytes(modem_log: str, direction: str) -> bytes:
+    """The data bytes of one direction in the simulator's log: "dte>" what
+    the PC sent, "<dte" what the modem sent it."""
+    out = []
+    for line in modem_log.splitlines():
+        match = _LOG_LINE.match(line)
+        if match and match.group(1) == direction:
+            out.append(_LOG_ESCAPE.sub(
+                lambda m: _LOG_CHAR.get(m.group(1)) or chr(int(m.group(1)[1:], 16)),
+                match.group(2)))
+    return "".join(out).encode("latin-1")
