@@ -635,8 +635,8 @@ def main() -> None:
 
 # ---------------------------------------------------------------- command line
 
-def _parse_serial(spec: str) -> tuple:
-    number, _, line = spec.partition("=")
+def _parse_serial(text: str) -> tuple:
+    number, _, line = text.partition("=")
     if not number.isdigit() or not line:
         raise argparse.ArgumentTypeError("expected N=LINE, e.g. 1=modem listenport:7023")
     return int(number), line
