@@ -33,14 +33,14 @@ private:
     int count_ = 0;
 };
 
-struct directive {
+struct conversion {
     unsigned flags = 0;
     int width = 0;
     int precision = -1;       // -1: none given
 };
 
 // Left or right alignment of a finished field.
-void pad_field(writer& out, const directive& s, const char* body, size_t length)
+void pad_field(writer& out, const conversion& s, const char* body, size_t length)
 {
     int fill = s.width - int(length);
     if (!(s.flags & LEFT)) out.repeat(' ', fill);
@@ -48,7 +48,7 @@ void pad_field(writer& out, const directive& s, const char* body, size_t length)
     if (s.flags & LEFT) out.repeat(' ', fill);
 }
 
-void put_number(writer& out, const directive& s, unsigned long value, bool negative,
+void put_number(writer& out, const conversion& s, unsigned long value, bool negative,
                 unsigned base, bool upper)
 {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -101,7 +101,7 @@ int format(format_sink* sink, const char* fmt, va_list args)
             continue;
         }
         const char* directive = p++;
-        directive s;
+        conversion s;
         for (;; ++p) {
             if (*p == '-') s.flags |= LEFT;
             else if (*p == '0') s.flags |= ZERO_PAD;
