@@ -176,7 +176,7 @@ class SoftmodemTest(harness.DosboxTestCase):
             keys = (f"3000 \\eP 1500 \\eR 2000 \\eD 300 {far_end.number}\\r 3000 hello "
                     "1500 \\eS 1500 \\eH 5000 \\eS 1500 \\eQ")
             result = self.run_on_softmodem("-T", setup=[f"KEYFEED.COM {keys}"])
-            self.assertTrue(far_end.closed.wait(5), "the call was hung up")
+            self.assertTrue(far_end.closed.wait(5), "the call's connection closed")
         self.assertExitCode(result, 0)
         self.assertEqual(b"hello", far_end.received, "what the call carried to the far end")
 
