@@ -49,3 +49,11 @@ show "QVdial -TD: the terminal in demonstration mode, ATZ typed, then ESC Q" \
 show "QVdial -D555-0142: a dial session" \
     --modem-sim "$work/demo.scn" --file "QVCONFIG.CFG=$work/QVCONFIG.CFG" \
     QVDIAL.EXE -D555-0142
+
+# A dialer script: the call goes through and the board's greeting is read
+# off the line before the script hangs up.
+printf 'LOGFILE DEMO.LOG\r\nDIAL 555-0142\r\nWAITFORSTRING Welcome\r\nHANGUP\r\nQUIT Call done.\r\n' > "$work/DEMO.SCR"
+show "QVdial -F DEMO.SCR: a script dials, reads the greeting, hangs up" \
+    --modem-sim "$work/demo.scn" --file "QVCONFIG.CFG=$work/QVCONFIG.CFG" \
+    --file "DEMO.SCR=$work/DEMO.SCR" \
+    QVDIAL.EXE -F DEMO.SCR
