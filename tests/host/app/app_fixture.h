@@ -9,36 +9,17 @@
 
 #include "dialer/app/qvdial.h"
 #include "sim/pc.h"
+#include "tests/host/support/dos_text.h"
 
 namespace app_test {
 
-// Text as it reaches a standard handle: the runtime writes LF as CR LF.
-inline std::string dos_text(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
+using test_support::contains;
+using test_support::dos_text;
 
-inline bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// A setup record of the full 115 bytes with port and speed little-endian
-// at offsets 2 and 4; the other bytes are filler that must not matter.
+// A full setup record whose filler bytes must not matter.
 inline std::string setup_bytes(uint16_t com_port, uint16_t baud)
 {
-    std::string bytes(115, '\xA5');
-    bytes[2] = char(com_port & 0xFF);
-    bytes[3] = char(com_port >> 8);
-    bytes[4] = char(baud & 0xFF);
-    bytes[5] = char(baud >> 8);
-    return bytes;
+    return test_support::setup_record(com_port, baud, '\xA5');
 }
 
 // ESC and Q typed once the start-up is long over: they leave the terminal,

@@ -10,45 +10,16 @@
 #include "dialer/app/program_state.h"
 #include "dialer/app/qvdial.h"
 #include "sim/pc.h"
+#include "tests/host/support/dos_text.h"
 #include "sim/uart_ports.h"
 #include "tools/modemsim/sim_attach.h"
 
 namespace script_test {
 
-// Text as it reaches a standard handle or a text file: LF as CR LF.
-inline std::string dos_text(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-inline bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-inline size_t count_of(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-inline std::string setup_record(uint16_t com_port, uint16_t baud)
-{
-    std::string bytes(115, '\0');
-    bytes[2] = char(com_port & 0xFF);
-    bytes[3] = char(com_port >> 8);
-    bytes[4] = char(baud & 0xFF);
-    bytes[5] = char(baud >> 8);
-    return bytes;
-}
+using test_support::contains;
+using test_support::count_of;
+using test_support::dos_text;
+using test_support::setup_record;
 
 constexpr const char* SCRIPT_PATH = "C:\\TEST.SCR";
 
