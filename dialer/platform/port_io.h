@@ -1,8 +1,14 @@
-// Port I/O and the CPU interrupt flag. Real IN/OUT/CLI/STI in the DOS build
-// (dialer/platform/dos), the simulated PC's bus in the host build (sim/).
+// Port I/O and the CPU interrupt flag. Real IN/OUT/CLI/STI in the DOS build,
+// the simulated PC's bus in the host build (sim/).
+//
+// The DOS build is the freestanding one; it gets the instructions as inline
+// functions (dialer/platform/dos/port_io_inline.h), so that the interrupt
+// service pays no call per register access. The host build links the
+// simulated bus behind the same declarations.
 #pragma once
 #include <stdint.h>
 
+#if __STDC_HOSTED__
 namespace platform {
 
 uint8_t inb(uint16_t port);
@@ -14,6 +20,13 @@ void enable_interrupts();           // STI
 // flag back (it does not force interrupts on).
 uint16_t save_and_disable_interrupts();
 void restore_interrupts(uint16_t saved_flags);
+
+} // namespace platform
+#else
+#include "dialer/platform/dos/port_io_inline.h"
+#endif
+
+namespace platform {
 
 // Disables interrupts for the life of the object and restores the previous
 // state, for read-modify-writes of state an interrupt handler also changes.
