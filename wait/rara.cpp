@@ -10,6 +10,7 @@ namespace rara {
 namespace {
 
 constexpr uint8_t KEY_ESC = 27;
+constexpr uint8_t KEY_CTRL_C = 3;
 constexpr uint8_t KEY_EXTENDED = 0;     // DOS hands an extended key over as 0, scan code
 
 constexpr uint16_t CLOSING_ROW = 16;    // the completed or cancelled message
@@ -57,10 +58,11 @@ void show_start(const entered_time& entered, const target_time& target)
     rt::fflush(rt::out);
 }
 
-// True when ESC is waiting. Any other key is read and dropped; the second
-// byte of an extended key is dropped with it, so that a scan code of 27
-// (Alt+]) is not taken for ESC.
-bool escape_pressed()
+// True when ESC or Ctrl-C is waiting; DOS takes Ctrl-C out of the keys in
+// its key poll and breaks, but some DOS versions hand it over as a key. Any
+// other key is read and dropped; the second byte of an extended key is
+// dropped with it, so that a scan code of 27 (Alt+]) is not taken for ESC.
+bool cancel_key_pressed()
 {
     if (!platform::key_waiting())
         return false;
@@ -69,14 +71,24 @@ bool escape_pressed()
         platform::read_key();
         return false;
     }
-    return key == KEY_ESC;
+    return key == KEY_ESC || key == KEY_CTRL_C;
+}
+
+// Ctrl-C and Ctrl-Break cancel the wait as ESC does, instead of letting DOS
+// end rara with exit code 0, which a batch file takes for a completed wait.
+// The old handler goes back on every way out, through the exit handlers.
+void catch_break()
+{
+    if (rt::atexit(platform::release_break))
+        platform::catch_break();
 }
 
 // The wait itself: no pause between passes, the clock rewritten on each.
 int wait_for(const target_time& target, uint16_t video_segment)
 {
     for (;;) {
-        if (escape_pressed()) {
+        // The key poll first: a break seen there reaches the handler at once.
+        if (cancel_key_pressed() || platform::break_requested()) {
             put_cursor(CLOSING_ROW, 1);
             to_error(CANCELLED);
             return EXIT_CANCELLED;
@@ -99,6 +111,7 @@ int rara_main(int argc, char** argv)
 {
     using namespace rara;
 
+    catch_break();
     const uint16_t video_segment = find_video_segment();
     to_error(BANNER);
 

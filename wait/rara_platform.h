@@ -1,6 +1,6 @@
 // The DOS and BIOS services rara uses, and nothing else. The real ones are in
-// wait/dos (INT 10h, INT 21h, far writes); the host build links the simulated
-// PC's (sim/rara_platform.cpp).
+// wait/dos (INT 10h, INT 21h, an INT 23h handler, far writes); the host build
+// links the simulated PC's (sim/rara_platform.cpp).
 #pragma once
 #include <stdint.h>
 
@@ -26,6 +26,18 @@ bool key_waiting();
 // DOS read character without echo, INT 21h AH=07h. Waits for a key; an
 // extended key arrives as 0 followed by its scan code.
 uint8_t read_key();
+
+// Ctrl-C and Ctrl-Break. When DOS sees either during one of its calls (the
+// key poll above, console output), it issues INT 23h, whose default handler
+// ends the program with exit code 0. catch_break saves the INT 23h vector
+// (INT 21h 35h) and puts rara's own handler there (INT 21h 25h); that
+// handler only notes the break, and DOS carries on with the call it was in.
+// release_break puts the saved vector back; it does nothing when the break
+// is not caught.
+void catch_break();
+void release_break();
+// True once a Ctrl-C or Ctrl-Break has come since catch_break.
+bool break_requested();
 
 // Copies count bytes to segment:offset, outside the program's own memory.
 void write_far(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count);

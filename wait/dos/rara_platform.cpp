@@ -1,6 +1,9 @@
-// rara's services on a real PC: BIOS video (INT 10h) and DOS (INT 21h), and
-// far writes into video memory. Built as .code16gcc real-mode code.
+// rara's services on a real PC: BIOS video (INT 10h) and DOS (INT 21h), the
+// Ctrl-C / Ctrl-Break hook (INT 23h, handler in break_handler.S), and far
+// writes into video memory. Built as .code16gcc real-mode code.
 #include "wait/rara_platform.h"
+
+extern "C" void rara_break_handler();
 
 namespace rara {
 namespace platform {
@@ -16,6 +19,59 @@ constexpr uint8_t BIOS_VIDEO_PAGE = 0;
 constexpr uint16_t DOS_CHECK_INPUT = 0x0B;          // AL = FFh when a key waits
 constexpr uint16_t DOS_READ_KEY_NO_ECHO = 0x07;     // no Ctrl-C check
 constexpr uint16_t DOS_GET_TIME = 0x2C;
+constexpr uint16_t DOS_SET_VECTOR = 0x25;           // AL vector, DS:DX handler
+constexpr uint16_t DOS_GET_VECTOR = 0x35;           // AL vector -> ES:BX
+
+constexpr uint8_t DOS_BREAK_VECTOR = 0x23;          // Ctrl-C / Ctrl-Break exit
+
+struct far_pointer { uint16_t segment, offset; };
+
+// The INT 23h vector before catch_break, while rara's handler is on it.
+bool break_caught;
+far_pointer saved_break_vector;
+
+far_pointer get_vector(uint8_t number)
+{
+    uint16_t ax = static_cast<uint16_t>(DOS_GET_VECTOR << 8 | number);
+    uint16_t es, bx;
+    asm volatile("pushl %%es\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es, %1\n\t"
+                 "popl %%es"
+                 : "+a"(ax), "=r"(es), "=b"(bx)
+                 :
+                 : "cc", "memory");
+    return far_pointer{es, bx};
+}
+
+void set_vector(uint8_t number, far_pointer handler)
+{
+    uint16_t ax = static_cast<uint16_t>(DOS_SET_VECTOR << 8 | number);
+    asm volatile("pushl %%ds\n\t"
+                 "movw %w1, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popl %%ds"
+                 : "+a"(ax)
+                 : "r"(handler.segment), "d"(handler.offset)
+                 : "cc", "memory");
+}
+
+uint16_t code_segment()
+{
+    uint16_t cs;
+    asm volatile("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+// The handler's flag, in the code segment.
+void clear_break_flag() { asm volatile("movb $0, %%cs:rara_break_flag" : : : "memory"); }
+
+bool break_flag_set()
+{
+    uint8_t flag;
+    asm volatile("movb %%cs:rara_break_flag, %0" : "=q"(flag) : : "memory");
+    return flag != 0;
+}
 
 uint16_t dos_call(uint16_t ax)
 {
@@ -78,6 +134,25 @@ uint8_t read_key()
 {
     return static_cast<uint8_t>(dos_call(DOS_READ_KEY_NO_ECHO << 8));
 }
+
+void catch_break()
+{
+    clear_break_flag();
+    saved_break_vector = get_vector(DOS_BREAK_VECTOR);
+    const uint16_t handler = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&rara_break_handler));
+    set_vector(DOS_BREAK_VECTOR, far_pointer{code_segment(), handler});
+    break_caught = true;
+}
+
+void release_break()
+{
+    if (!break_caught)
+        return;
+    set_vector(DOS_BREAK_VECTOR, saved_break_vector);
+    break_caught = false;
+}
+
+bool break_requested() { return break_flag_set(); }
 
 void write_far(uint16_t segment, uint16_t offset, const uint8_t* bytes, uint16_t count)
 {

@@ -9,12 +9,15 @@
 #include "sim/process.h"
 #include "sim/screen.h"
 #include "sim/pc.h"
+#include "sim/vectors.h"
 #include "wait/rara.h"
 
 namespace {
 
 constexpr uint64_t US_PER_SECOND = 1000000;
 constexpr uint64_t TICK_US = 54925;
+constexpr uint8_t KEY_CTRL_C = 3;
+constexpr uint8_t CTRL_C_VECTOR = 0x23;
 const std::string COMPLETED = "Quorvane/RARA completed successfully...\r\n";
 const std::string CANCELLED = "Quorvane/RARA cancelled with ESCape...\r\n";
 
@@ -106,19 +109,27 @@ struct key_case {
     uint64_t ends_after_us;       // the wait ends this long after the start
 };
 
-// Target 10 seconds after the start: a cancel ends the wait at the ESC, a
-// swallowed key leaves it to run its course.
-TEST_F(RaraWait, EscCancelsAndOtherKeysAreSwallowed)
+// Target 10 seconds after the start: a cancel ends the wait at the ESC or
+// Ctrl-C, a swallowed key leaves it to run its course. However it ends, the
+// Ctrl-C vector is back as it was.
+TEST_F(RaraWait, CancelKeysEndTheWaitAndOtherKeysAreSwallowed)
 {
     const key_case cases[] = {
         {"ESC", [] { sim::type_key(sim::KEY_ESC, 3000); }, rara::EXIT_CANCELLED, &CANCELLED, 3 * US_PER_SECOND},
         {"letter, then ESC", [] { sim::type_keys("x", 1000); sim::type_key(sim::KEY_ESC, 4000); },
          rara::EXIT_CANCELLED, &CANCELLED, 4 * US_PER_SECOND},
+        // DOS takes Ctrl-C out in its key poll and issues INT 23h.
+        {"Ctrl-C", [] { sim::type_key(KEY_CTRL_C, 3000); }, rara::EXIT_CANCELLED, &CANCELLED, 3 * US_PER_SECOND},
+        {"letter, then Ctrl-C", [] { sim::type_keys("x", 1000); sim::type_key(KEY_CTRL_C, 4000); },
+         rara::EXIT_CANCELLED, &CANCELLED, 4 * US_PER_SECOND},
         {"letters and Enter", [] { sim::type_keys("ab\r", 1000, 500); }, rara::EXIT_COMPLETED, &COMPLETED,
          10 * US_PER_SECOND},
-        // Alt+] arrives as 0 then 1Bh, which is no ESC.
+        // Alt+] arrives as 0 then 1Bh, which is no ESC; Ctrl-2 as 0 then 03h,
+        // which is no Ctrl-C.
         {"extended key with scan code 27", [] { sim::type_extended_key(0x1B, 1000); }, rara::EXIT_COMPLETED,
          &COMPLETED, 10 * US_PER_SECOND},
+        {"extended key with scan code 3", [] { sim::type_extended_key(KEY_CTRL_C, 1000); },
+         rara::EXIT_COMPLETED, &COMPLETED, 10 * US_PER_SECOND},
     };
     for (const key_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,6 +147,7 @@ TEST_F(RaraWait, EscCancelsAndOtherKeysAreSwallowed)
         EXPECT_EQ(c.message->substr(0, c.message->size() - 2), sim::screen_lines()[15]);
         EXPECT_EQ(18, sim::cursor_row());
         EXPECT_EQ(1, sim::cursor_column());
+        EXPECT_EQ(sim::bios_vector(CTRL_C_VECTOR), sim::vector(CTRL_C_VECTOR));
     }
 }
 
