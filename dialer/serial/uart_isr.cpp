@@ -85,30 +85,51 @@ static void irq_hold_remote(isr_data_block* d)
     }
 }
 
+// The drain works on local copies and stores them once at the end. That
+// changes nothing the foreground can see: it is the interrupted program and
+// cannot run before the service returns, and it alone writes rx.tail,
+// handshake_on and uart_type. It saves a memory round trip per byte.
 static void irq_received_data(isr_data_block* d)
 {
     d->rx_interrupts = uint16_t(d->rx_interrupts + 1);
-    uint16_t base = d->base;
+    const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
+    const uint16_t lsr_port = uint16_t(d->base + UART_LSR);
+    const bool xon_xoff = (d->handshake_on & HS_XON_XOFF) != 0;
+    const bool fifo = d->uart_type != UART_TYPE_8250;
+    const uint16_t tail = d->rx.tail;
+    uint16_t head = d->rx.head;
+    uint8_t lsr_seen = 0;
+    bool lost = false;
     for (int16_t n = 0; n < RX_DRAIN_LIMIT; ++n) {
-        uint8_t byte = inb(uint16_t(base + UART_RBR));
-        if (d->handshake_on & HS_XON_XOFF) {
+        uint8_t byte = inb(rbr_port);
+        if (xon_xoff && (byte == XON || byte == XOFF)) {
             // Bytes still in the FIFO are served on the next pass of the IIR loop.
+            d->rx.head = head;
+            d->line_status = uint16_t(d->line_status | lsr_seen);
+            if (lost) d->overflow = 1;
             if (byte == XON) {
                 d->blocked = uint16_t(d->blocked & ~HS_XON_XOFF);
                 kick_tx(d);
-                return;
-            }
-            if (byte == XOFF) {
+            } else {
                 d->blocked = uint16_t(d->blocked | HS_XON_XOFF);
-                return;
             }
+            return;
         }
-        if (!d->rx.put(byte)) d->overflow = 1;
-        if (d->uart_type == UART_TYPE_8250) break;   // one byte per interrupt
-        uint8_t lsr = inb(uint16_t(base + UART_LSR));
-        d->line_status = uint16_t(d->line_status | lsr);
+        uint16_t next = ring_buffer::next(head);
+        if (next == tail) {
+            lost = true;                // rx full: the byte is not kept
+        } else {
+            d->rx.data[head] = byte;
+            head = next;
+        }
+        if (!fifo) break;               // one byte per interrupt
+        uint8_t lsr = inb(lsr_port);
+        lsr_seen = uint8_t(lsr_seen | lsr);
         if (!(lsr & UART_LSR_DATA_READY)) break;
     }
+    d->rx.head = head;
+    d->line_status = uint16_t(d->line_status | lsr_seen);
+    if (lost) d->overflow = 1;
     irq_hold_remote(d);
 }
 
