@@ -63,6 +63,13 @@ struct ring_buffer {
     // Copies up to n bytes from tail onward without consuming them; returns
     // the number copied.
     int16_t peek(char* dst, int16_t n) const;
+    // Consumer side: moves up to n bytes into dst; returns the number moved.
+    // Reads head and writes tail once, so bytes stored meanwhile stay for the
+    // next call.
+    uint16_t take_into(char* dst, uint16_t n);
+    // Producer side: stores up to n bytes from src while there is room;
+    // returns the number stored. Reads tail and writes head once.
+    uint16_t put_from(const char* src, uint16_t n);
 };
 
 struct isr_data_block {

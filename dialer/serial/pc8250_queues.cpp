@@ -9,28 +9,18 @@
 int16_t PC8250::read_buffer(char* buf, uint16_t n)
 {
     if (status < 0) return status;
-    byte_count = 0;
-    while (n > 0) {
-        int16_t byte = isr->rx.take();
-        if (byte < 0) break;
-        buf[byte_count++] = char(byte);
-        --n;
-    }
+    byte_count = isr->rx.take_into(buf, n);
     buf[byte_count] = '\0';
     if (byte_count) release_rx_flow();
-    return n ? RS_TIMEOUT : 0;
+    return byte_count < n ? RS_TIMEOUT : 0;
 }
 
 int16_t PC8250::write_buffer(const char* data, uint16_t n)
 {
     if (status < 0) return status;
-    byte_count = 0;
-    while (n > 0 && isr->tx.put(uint8_t(data[byte_count]))) {
-        ++byte_count;
-        --n;
-    }
+    byte_count = isr->tx.put_from(data, n);
     if (!isr->tx_running && !isr->blocked) kick_tx(isr);
-    return n ? RS_TIMEOUT : 0;
+    return byte_count < n ? RS_TIMEOUT : 0;
 }
 
 int16_t PC8250::get_char()

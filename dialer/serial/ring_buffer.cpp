@@ -10,3 +10,29 @@ int16_t ring_buffer::peek(char* dst, int16_t n) const
     }
     return count;
 }
+
+uint16_t ring_buffer::take_into(char* dst, uint16_t n)
+{
+    const uint16_t h = head;
+    uint16_t t = tail, count = 0;
+    while (count < n && t != h) {
+        dst[count++] = char(data[t]);
+        t = next(t);
+    }
+    tail = t;
+    return count;
+}
+
+uint16_t ring_buffer::put_from(const char* src, uint16_t n)
+{
+    const uint16_t t = tail;
+    uint16_t h = head, count = 0;
+    while (count < n) {
+        uint16_t after = next(h);
+        if (after == t) break;
+        data[h] = uint8_t(src[count++]);
+        h = after;
+    }
+    head = h;
+    return count;
+}
