@@ -11,6 +11,8 @@
 #                    tests/dosbox/progs/NAME.S (plain assembly, its own _start)
 #   tests/NAME.EXE   the same under tests/dosbox/progs/exe/, and from
 #                    tests/dosbox/serial/progs/NAME.cpp with the serial port
+#   tests/NAME.COM   also from tests/dosbox/rara/progs/NAME.cpp with rara's
+#                    DOS platform layer
 # A program is built once its main exists. Every link fails on an undefined
 # symbol, so no compiler helper (64-bit division and the like) slips in.
 
@@ -110,6 +112,14 @@ SERIAL_PROG_LINKS := $(wildcard dialer/serial/*.cpp dialer/serial/dos/*.cpp dial
 $(foreach f,$(wildcard $(SERIAL_PROG_DIR)/*.cpp),\
     $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(basename $(notdir $(f)))).EXE,\
         $(f) $(SERIAL_PROG_LINKS))))
+
+# rara's test programs: tests/dosbox/rara/progs/NAME.cpp as tests/NAME.COM,
+# linked with rara's DOS platform layer.
+RARA_PROG_DIR := tests/dosbox/rara/progs
+RARA_PROG_LINKS := $(filter-out wait/dos/main.cpp,$(wildcard wait/dos/*.cpp wait/dos/*.S))
+$(foreach f,$(wildcard $(RARA_PROG_DIR)/*.cpp),\
+    $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(basename $(notdir $(f)))).COM,\
+        $(f) $(RARA_PROG_LINKS))))
 
 # ---------------------------------------------------------------- rules
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """RARA.EXE in DOSBox: a wait that comes to its time, a wait cancelled with
-ESC, a time it refuses; the screen as SCRDUMP copies it."""
+ESC or Ctrl-C, a time it refuses; the screen as SCRDUMP copies it. BRKPROBE:
+the break handler in real mode."""
 
 import sys
 from pathlib import Path
@@ -46,16 +47,34 @@ class RaraTest(harness.DosboxTestCase):
         self.assertEqual(COMPLETED, screen[15])
         self.assertIn(screen[6][CLOCK], (" 0:00:00", " 0:00:01"))
 
-    def test_esc_cancels_after_other_keys_are_swallowed(self):
-        result = self.run_dos("RARA.EXE", "9:30PM",
-                              setup=["SETCLOCK.COM 21:00:00", "KEYFEED.COM 800 x F1 800 ESC"],
-                              capture_screen=True, time_limit=20)
-        self.assertExitCode(result, 2)
-        self.assertIn(b"\r\nWaiting until: 21:30:00  [  9:30 PM ]\r\n\r\n", result.stdout)
-        screen = rows(result)
-        self.assertEqual(CANCELLED, screen[15])
-        # Standard output went to the file; the clock still runs in video memory.
-        self.assertRegex(screen[6][CLOCK], r"^21:00:0[0-9]$")
+    def test_esc_or_ctrl_c_cancels_after_other_keys_are_swallowed(self):
+        # DOSBox hands Ctrl-C over as the key 03 instead of breaking.
+        for key in ("ESC", "\\x03"):
+            with self.subTest(key=key):
+                result = self.run_dos("RARA.EXE", "9:30PM",
+                                      setup=["SETCLOCK.COM 21:00:00", f"KEYFEED.COM 800 x F1 800 {key}"],
+                                      capture_screen=True, time_limit=20)
+                self.assertExitCode(result, 2)
+                self.assertIn(b"\r\nWaiting until: 21:30:00  [  9:30 PM ]\r\n\r\n", result.stdout)
+                screen = rows(result)
+                self.assertEqual(CANCELLED, screen[15])
+                # Standard output went to the file; the clock still runs in video memory.
+                self.assertRegex(screen[6][CLOCK], r"^21:00:0[0-9]$")
+
+    def test_break_handler_keeps_registers_and_its_vector_goes_back(self):
+        # DOS itself puts INT 23h back from the PSP when a program ends, so
+        # the vector is read inside the probe, before it ends.
+        result = self.run_dos("BRKPROBE.COM")
+        self.assertExitCode(result, 0)
+        steps = dict(line.split("=", 1) for line in result.stdout.decode().splitlines())
+        before = steps["before"].split()[0]
+        caught = steps["caught"].split()[0]
+        self.assertNotEqual(before, caught)
+        self.assertEqual({"before": f"{before} requested=0",
+                          "caught": f"{caught} requested=0",
+                          "broken": f"{caught} requested=1",
+                          "registers_kept": "1",
+                          "released": f"{before} requested=1"}, steps)
 
     def test_refused_time_ends_with_code_1(self):
         result = self.run_dos("RARA.EXE", "13PM", capture_screen=True)
