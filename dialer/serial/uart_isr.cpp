@@ -88,25 +88,23 @@ static void irq_hold_remote(isr_data_block* d)
 // The drain works on local copies and stores them once at the end. That
 // changes nothing the foreground can see: it is the interrupted program and
 // cannot run before the service returns, and it alone writes rx.tail,
-// handshake_on and uart_type. It saves a memory round trip per byte.
-static void irq_received_data(isr_data_block* d)
+// handshake_on and uart_type. It saves a memory round trip per byte, and the
+// loop is built twice, with and without the XON/XOFF test, to keep that test
+// out of the common per-byte path.
+template <bool XON_XOFF>
+static void irq_drain_receiver(isr_data_block* d)
 {
-    d->rx_interrupts = uint16_t(d->rx_interrupts + 1);
     const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
-    const uint16_t lsr_port = uint16_t(d->base + UART_LSR);
-    const bool xon_xoff = (d->handshake_on & HS_XON_XOFF) != 0;
     const bool fifo = d->uart_type != UART_TYPE_8250;
-    const uint16_t tail = d->rx.tail;
     uint16_t head = d->rx.head;
+    uint16_t room = uint16_t((d->rx.tail - head - 1) & (RING_SIZE - 1));
     uint8_t lsr_seen = 0;
-    bool lost = false;
-    for (int16_t n = 0; n < RX_DRAIN_LIMIT; ++n) {
+    for (int16_t n = RX_DRAIN_LIMIT; n > 0; --n) {
         uint8_t byte = inb(rbr_port);
-        if (xon_xoff && (byte == XON || byte == XOFF)) {
+        if (XON_XOFF && (byte == XON || byte == XOFF)) {
             // Bytes still in the FIFO are served on the next pass of the IIR loop.
             d->rx.head = head;
             d->line_status = uint16_t(d->line_status | lsr_seen);
-            if (lost) d->overflow = 1;
             if (byte == XON) {
                 d->blocked = uint16_t(d->blocked & ~HS_XON_XOFF);
                 kick_tx(d);
@@ -115,22 +113,30 @@ static void irq_received_data(isr_data_block* d)
             }
             return;
         }
-        uint16_t next = ring_buffer::next(head);
-        if (next == tail) {
-            lost = true;                // rx full: the byte is not kept
-        } else {
+        if (room) {
             d->rx.data[head] = byte;
-            head = next;
+            head = ring_buffer::next(head);
+            --room;
+        } else {
+            d->overflow = 1;            // rx full: the byte is not kept
         }
         if (!fifo) break;               // one byte per interrupt
-        uint8_t lsr = inb(lsr_port);
+        uint8_t lsr = inb(uint16_t(rbr_port + (UART_LSR - UART_RBR)));
         lsr_seen = uint8_t(lsr_seen | lsr);
         if (!(lsr & UART_LSR_DATA_READY)) break;
     }
     d->rx.head = head;
     d->line_status = uint16_t(d->line_status | lsr_seen);
-    if (lost) d->overflow = 1;
     irq_hold_remote(d);
+}
+
+static void irq_received_data(isr_data_block* d)
+{
+    d->rx_interrupts = uint16_t(d->rx_interrupts + 1);
+    if (d->handshake_on & HS_XON_XOFF)
+        irq_drain_receiver<true>(d);
+    else
+        irq_drain_receiver<false>(d);
 }
 
 static void irq_line_status(isr_data_block* d)
