@@ -87,8 +87,8 @@ PC8250::PC8250(int16_t port_, int32_t baud, char parity, int16_t word_length, in
                    rts_, xon_xoff_, rts_cts_, dtr_dsr_);
     program_line();
 
-    uint8_t found_ier = reg_in(UART_IER);
-    uint8_t found_mcr = reg_in(UART_MCR);
+    found_ier = reg_in(UART_IER);
+    found_mcr = reg_in(UART_MCR);
     reg_out(UART_IER, 0);
     // OUT2 connects the UART's interrupt output to the IRQ line. It goes on
     // while IER is 0: DOSBox delivers no interrupt pending when OUT2 rises.
@@ -136,8 +136,11 @@ PC8250::~PC8250()
         isr->handshake_on = isr->blocking = isr->blocked = 0;
         current = saved;
         program_line();
+        reg_out(UART_MCR, found_mcr);
         dtr(current.dtr);
         rts(current.rts);
+        if (!found_fifo_on) reg_out(UART_FCR, 0);
+        reg_out(UART_IER, found_ier);
     }
     rt::free(isr);
     isr = nullptr;
@@ -169,6 +172,7 @@ void PC8250::select_resources(uint16_t base_arg, int16_t irq_arg)
 
 void PC8250::detect_uart()
 {
+    found_fifo_on = (reg_in(UART_IIR) & UART_IIR_UNUSED_MASK) == UART_IIR_FIFO_ENABLED;
     reg_out(UART_FCR, 0);
     if (reg_in(UART_IIR) & UART_IIR_UNUSED_MASK) {
         isr->uart_type = UART_TYPE_NONE;

@@ -74,6 +74,12 @@ public:
     isr_installer* installer = nullptr;
 
 private:
+    // What the UART held before the port was opened, put back at the close:
+    // the interrupt enables, OUT1, OUT2 and loopback, and whether the FIFO was on.
+    uint8_t found_ier = 0;
+    uint8_t found_mcr = 0;
+    bool found_fifo_on = false;
+
     void select_resources(uint16_t base_arg, int16_t irq_arg);
     void detect_uart();
     void read_line_settings();

@@ -81,6 +81,21 @@ TEST_F(OpenClose, OpensCom1AndPutsEverythingBack)
     EXPECT_EQ(com(0).ier(), 0);
 }
 
+TEST_F(OpenClose, PutsBackInterruptEnablesOutputsAndFifoAsFound)
+{
+    // Another program left interrupts enabled, OUT1 and OUT2 on and the FIFO off.
+    leave_uart(0x3F8, 12, 0x03, UART_MCR_DTR | UART_MCR_OUT1 | UART_MCR_OUT2);
+    platform::outb(0x3F8 + UART_IER, UART_IER_RX_DATA);
+    {
+        PC8250 port(0, 2400, KEEP, -1, -1, 1, 1, 0, 0, 0);
+        ASSERT_EQ(port.status, 0);
+        ASSERT_TRUE(com(0).fifo_enabled());
+    }
+    EXPECT_EQ(com(0).mcr(), UART_MCR_DTR | UART_MCR_OUT1 | UART_MCR_OUT2);
+    EXPECT_EQ(com(0).ier(), UART_IER_RX_DATA);
+    EXPECT_FALSE(com(0).fifo_enabled());
+}
+
 TEST_F(OpenClose, DetectsTheUartKind)
 {
     struct { sim::uart_chip chip; int16_t type; int16_t fifo; bool fifo_left_on; } cases[] = {
