@@ -1,6 +1,7 @@
 // Interrupt vectors, Ctrl-Break checking, the time of day and the BIOS
 // configuration query, through DOS and the BIOS.
 #include "dialer/platform/dos_services.h"
+#include "rt/sys.h"
 #include "runtime/dos/bios_call.h"
 #include "runtime/dos/dos_functions.h"
 #include "runtime/dos/far_memory.h"
@@ -49,12 +50,12 @@ void set_break_checking(bool on)
 
 void get_time_of_day(time_of_day* t)
 {
-    x86_regs r = make_regs(dos_ax(DOS_GET_TIME));
-    call_int21(&r);
-    t->hour = r.ch();
-    t->minute = r.cl();
-    t->second = r.dh();
-    t->hundredths = r.dl();
+    rt::sys::dos_time now;
+    rt::sys::get_time(&now);
+    t->hour = now.hour;
+    t->minute = now.minute;
+    t->second = now.second;
+    t->hundredths = now.hundredths;
 }
 
 int16_t system_feature_byte1()

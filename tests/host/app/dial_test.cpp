@@ -1,21 +1,18 @@
 // Dialling with retries, on a PC8250 with the modem simulator behind it.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "dialer/app/program_state.h"
 #include "dialer/modem/modem.h"
 #include "dialer/modem/modem_table.h"
 #include "dialer/script/dial.h"
-#include "dialer/serial/irq_table.h"
 #include "dialer/serial/pc8250.h"
-#include "rt/host_reset.h"
 #include "rt/stdio.h"
 #include "sim/pc.h"
-#include "sim/uart_ports.h"
 #include "tests/host/app/app_fixture.h"
-#include "tools/modemsim/sim_attach.h"
+#include "tests/host/modem/modem_fixture.h"
+#include "tests/host/support/dos_text.h"
 
 namespace {
 
@@ -42,50 +39,9 @@ TEST(NumberToDial, TakesTheNumberWithoutBlanks)
     EXPECT_STREQ("555", small);
 }
 
-class DialWithRetries : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        sim::reset();
-        rt_reset_for_new_program();
-        reset_irq_table();
-        reset_program_state();
-        reset_modem_table();
-    }
-    void TearDown() override
-    {
-        modem.reset();
-        line.reset();
-        port.reset();
-        sim::reset();
-    }
-    void start(const std::string& scenario_text)
-    {
-        std::string error;
-        ASSERT_TRUE(modemsim::parse_scenario(scenario_text, "test", world, error)) << error;
-        port.reset(new PC8250(0, 2400, PC8250_KEEP_PARITY, -1, -1, 1, 1, 0, 0, 0));
-        ASSERT_EQ(0, port->status);
-        line.reset(new modemsim::modem_on_line(*sim::com_port(0), world, sim::now_us()));
-        modem.reset(new Modem(port.get(), "Hayes Compatible", ""));
-    }
-    static std::string shown()
-    {
-        rt::fflush(rt::out);
-        return sim::captured_stdout();
-    }
-    static size_t count(const std::string& text, const std::string& part)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++n;
-        return n;
-    }
-
-    modemsim::scenario world;
-    std::unique_ptr<PC8250> port;
-    std::unique_ptr<modemsim::modem_on_line> line;
-    std::unique_ptr<Modem> modem;
-};
+// The Modem on COM1 with the modem simulator behind it.
+using DialWithRetries = ModemTest;
+using test_support::count_of;
 
 TEST_F(DialWithRetries, TriesUntilConnectedOrTheCountIsUsedUp)
 {
@@ -106,12 +62,12 @@ TEST_F(DialWithRetries, TriesUntilConnectedOrTheCountIsUsedUp)
         dial_with_retries(*modem, "DIAL 555 0142");
 
         const std::string out = shown();
-        EXPECT_EQ(size_t(c.tries), count(line->from_pc(), "ATDT5550142\r"));
+        EXPECT_EQ(size_t(c.tries), count_of(sent(), "ATDT5550142\r"));
         for (int t = 1; t <= c.tries; ++t)
             EXPECT_TRUE(app_test::contains(out, dos_text("\n Dialing: 5550142\t  Try #" + std::to_string(t) + " of "
                                                          + std::to_string(total) + "\n")))
                 << t << testing::PrintToString(out);
-        EXPECT_EQ(size_t(c.tries), count(out, "\t Status: "));
+        EXPECT_EQ(size_t(c.tries), count_of(out, "\t Status: "));
         EXPECT_TRUE(app_test::contains(out, dos_text(std::string("\t Status: ") + c.last_status + "\n")));
         EXPECT_EQ(c.left, redial_count);
     }
@@ -121,7 +77,7 @@ TEST_F(DialWithRetries, NoNumberDialsNothing)
 {
     start("");
     dial_with_retries(*modem, "DIAL");
-    EXPECT_EQ("", line->from_pc());
+    EXPECT_EQ("", sent());
     EXPECT_EQ(dos_text("\n\tOops: There is no number to dial.\n"), sim::captured_stderr());
 }
 
