@@ -60,9 +60,8 @@ TEST_F(Commands, EchoWritesItsTextOnlyWithEchoOff)
         attach_modem();
         sim::program_result result = run_script(c.script);
         EXPECT_EQ(0, result.exit_code);
-        const std::string init = dos_text("Success\t\t\n");
-        ASSERT_TRUE(contains(result.out, init));
-        EXPECT_EQ(dos_text(c.shown), result.out.substr(result.out.find(init) + init.size()));
+        ASSERT_TRUE(contains(result.out, init_line()));
+        EXPECT_EQ(dos_text(c.shown), shown_after_init(result.out));
     }
 }
 
@@ -105,9 +104,8 @@ TEST_F(Commands, QuitAndAbortShowTheirMessages)
         attach_modem();
         sim::program_result result = run_script(c.script);
         EXPECT_EQ(0, result.exit_code);
-        const std::string init = dos_text("Success\t\t\n");
-        ASSERT_TRUE(contains(result.out, init));
-        EXPECT_EQ(c.message, result.out.substr(result.out.find(init) + init.size()));
+        ASSERT_TRUE(contains(result.out, init_line()));
+        EXPECT_EQ(c.message, shown_after_init(result.out));
         EXPECT_FALSE(contains(sent(), "ATZ"));
     }
 }

@@ -66,6 +66,15 @@ protected:
         return init == std::string::npos ? all : all.substr(init + 14);
     }
 
+    // The initialisation result line, and what the program showed after it.
+    static std::string init_line() { return dos_text("Success\t\t\n"); }
+    static std::string shown_after_init(const std::string& out)
+    {
+        const std::string init = init_line();
+        const size_t at = out.find(init);
+        return at == std::string::npos ? out : out.substr(at + init.size());
+    }
+
     static uint64_t now_ms() { return sim::now_us() / 1000; }
 
     modemsim::scenario world;
