@@ -1,0 +1,38 @@
+// What the interrupt entries call. In the DOS build the entries are assembly
+// (loader/dos/*.S, each with its contract at its head): they save every
+// register of the interrupted program (32-bit halves, FS and GS included),
+// switch to a stack the loader owns, call these with interrupts disabled and
+// put everything back. In the host build the simulated PC's entries call
+// them the same way. The chaining to the previous handler is the entries'
+// work; these functions decide.
+#pragma once
+#include <stdint.h>
+
+namespace loader {
+
+// The caller's registers as the multiplex entry saved them; the service
+// writes its answer into ax.
+struct interrupt_frame {
+    uint16_t ax, bx, cx, dx, si, di, bp, ds, es;
+};
+
+// INT 2Fh with AH = F2h.
+void multiplex_service(interrupt_frame& frame);
+
+// INT 09h, before the previous handler, with the byte read from port 60h.
+// True when the event was taken as the hot key and swallowed (port 61h
+// acknowledge and end-of-interrupt done): the entry returns without
+// chaining. False: the entry calls the previous handler.
+bool keyboard_hook(uint8_t scan);
+
+// INT 08h after the previous handler, and INT 28h after the previous
+// handler: start a due pop-up when it is safe.
+void timer_hook();
+void idle_hook();
+
+// The pop-up, entered with interrupts disabled (from timer_hook or
+// idle_hook) on the pop-up's own stack.
+void popup();
+uint16_t can_unload();
+
+} // namespace loader

@@ -1,0 +1,82 @@
+// The loader's state: one set of variables in its one data segment, shared
+// by the start-up, the swap engine and the resident hooks. No heap. Flags are
+// 16-bit words, 0 = off. The assembly entries (loader/dos) reach the fields
+// by symbol name; keep them extern "C" and at their widths.
+#pragma once
+#include <stdint.h>
+#include "loader/platform/loader_platform.h"
+
+namespace loader {
+
+using platform::far_address;
+
+// The 8-byte block the main program passes with its first F201h call.
+struct __attribute__((packed)) registration_block {
+    uint16_t unused;              // copied, never read
+    far_address popup_entry;      // offset word first, then segment word
+    uint8_t hotkey_shift;         // BIOS flag byte bits 0-3; 0 = no hot key
+    uint8_t hotkey_scan;          // make code; 0 = the shift keys alone
+};
+static_assert(sizeof(registration_block) == 8, "interface layout");
+
+// One record of a hook table; a record with vector 0 ends the table.
+struct HookEntry {
+    uint16_t vector;
+    far_address* old_slot;        // where install_hooks keeps the previous vector
+    far_address hook_routine;     // the new handler
+};
+
+// The XMS move record, in the XMS driver's layout.
+struct __attribute__((packed)) xms_move_record {
+    uint32_t length;
+    uint16_t source_handle;
+    uint32_t source_offset;
+    uint16_t destination_handle;
+    uint32_t destination_offset;
+};
+static_assert(sizeof(xms_move_record) == 16, "XMS layout");
+
+constexpr uint16_t MOUSE_STATE_BYTES = 512;
+
+extern "C" {
+extern uint16_t popup_active;
+extern uint16_t xms_allowed;
+extern uint16_t ems_allowed;
+extern uint16_t psp_segment;
+extern char swap_path[90];
+extern char ems_name[9];
+extern uint16_t ems_usable;
+extern uint16_t ems_frame;
+extern uint16_t ems_handle;          // EMS handle plus one; 0 = EMS not in use
+extern uint16_t xms_present;
+extern far_address xms_entry;
+extern uint16_t xms_handle;          // 0 = XMS not in use
+extern xms_move_record xms_move;
+extern uint16_t swap_handle;         // 0 = the disk not in use
+extern uint16_t image_paras;
+extern uint16_t foreground_paras;
+extern uint16_t region_base;
+extern uint16_t registered;
+extern uint16_t unload_requested;
+extern uint16_t hotkey_pending;
+extern uint16_t swap_error;
+extern registration_block registration;
+extern far_address indos_flag;
+extern far_address loader_dta;
+extern uint16_t mouse_irq_vector;
+extern uint16_t mouse_segment;
+extern uint8_t mouse_state[MOUSE_STATE_BYTES];
+extern uint16_t disk_busy;
+extern uint16_t video_busy;          // in the code segment in the DOS build
+extern far_address popup_stack;
+extern far_address saved_stack;
+extern uint16_t saved_psp;
+extern far_address saved_dta;
+extern uint16_t saved_break;
+extern uint16_t full_block_paras;
+extern uint16_t saved_mcb_paras;
+extern far_address old_int08, old_int09, old_int10, old_int13, old_int1b,
+                   old_int23, old_int24, old_int28, old_int2f;
+}
+
+} // namespace loader
