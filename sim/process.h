@@ -11,6 +11,8 @@ namespace sim {
 // kept as given (DOS keeps them in upper case) and matched exactly.
 void set_env(const std::string& name, const std::string& value);
 void unset_env(const std::string& name);
+// "NAME=value" strings in the order set.
+const std::vector<std::string>& environment_strings();
 
 // Full path of the program; "C:\\QVDIAL.EXE" after reset.
 void set_program_path(const std::string& path);
