@@ -9,7 +9,8 @@ namespace {
 
 constexpr uint16_t SHELL_PSP_PARAGRAPHS = 0x00CE;
 constexpr uint16_t SHELL_ENVIRONMENT_PARAGRAPHS = 0x002F;
-constexpr uint16_t NEEDED_FOR_SHELL = SHELL_PSP_PARAGRAPHS + SHELL_ENVIRONMENT_PARAGRAPHS + 2;
+// The headers of the DOS block, the shell's PSP block and its environment.
+constexpr uint16_t NEEDED_FOR_SHELL = SHELL_PSP_PARAGRAPHS + SHELL_ENVIRONMENT_PARAGRAPHS + 3;
 
 uint16_t shell_psp_segment = 0;
 
