@@ -82,7 +82,8 @@ struct main_program {
     uint8_t return_code = 0;
     bool asks_unload = false;
     uint16_t min_paragraphs = 0x0100;       // what EXEC must find free
-    std::function<void(uint16_t psp)> also; // more of its run, after the registration
+    std::function<void(uint16_t psp)> before;   // more of its run, before the registration
+    std::function<void(uint16_t psp)> also;     // and after it
 };
 
 // What the pop-up entry saw at each call.
@@ -97,7 +98,7 @@ struct entry_call {
 };
 
 class loader_test : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         sim::reset();
@@ -106,6 +107,7 @@ protected:
         entry_calls().clear();
         entry_action() = nullptr;
         vectors_at_registration().clear();
+        region_at_registration().clear();
         registration_answer() = 0;
         image() = {};
     }
@@ -195,6 +197,12 @@ protected:
         static std::vector<uint8_t> v;
         return v;
     }
+    // Memory from region_base to the top as the main program registered.
+    static std::vector<uint8_t>& region_at_registration()
+    {
+        static std::vector<uint8_t> r;
+        return r;
+    }
 
     std::vector<uint8_t> before_vectors;
     uint16_t before_largest = 0;
@@ -230,6 +238,8 @@ private:
         image() = {uint16_t(psp + sim::PSP_PARAGRAPHS),
                    uint16_t(sim::block_at(uint16_t(psp - 1)).paragraphs - sim::PSP_PARAGRAPHS)};
         fill_pattern(image().segment, image().paragraphs, IMAGE_SEED);
+        if (m.before)
+            m.before(psp);
         if (m.registers) {
             EXPECT_EQ(multiplex(INSTALLED_CHECK), 0x00FF);
             const sim::far_address entry = sim::register_host_handler(&popup_entry, 0);
@@ -238,6 +248,8 @@ private:
             sim::poke8(psp, REGISTRATION_OFFSET + 6, m.hotkey_shift);
             sim::poke8(psp, REGISTRATION_OFFSET + 7, m.hotkey_scan);
             vectors_at_registration() = vector_table();
+            region_at_registration().assign(sim::memory_at(loader::region_base, 0),
+                                            sim::memory_at(sim::CONVENTIONAL_TOP_SEGMENT, 0));
             registration_answer() = multiplex(REGISTER, psp, REGISTRATION_OFFSET);
         }
         if (m.asks_unload) {
