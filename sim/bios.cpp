@@ -33,6 +33,7 @@ bios_state& state()
     return s;
 }
 
+// The BIOS works with interrupts enabled, as real disk and video BIOSes do.
 void run_during_call(uint8_t vector)
 {
     auto& queue = state().during[vector];
@@ -40,7 +41,11 @@ void run_during_call(uint8_t vector)
         return;
     const std::function<void()> action = queue.front();
     queue.pop_front();
+    const bool enabled = interrupts_enabled();
+    platform::enable_interrupts();
     action();
+    if (!enabled)
+        platform::disable_interrupts();
 }
 
 void end_of_interrupt(int16_t irq)

@@ -58,7 +58,8 @@ uint32_t bios_timer_ticks();
 // Registers the disk BIOS answers with: AX, BX, CX, DX, ES, DI and the carry.
 void set_disk_bios_answer(const registers& answer);
 // Something that happens while the BIOS works on the next call of the
-// vector (10h or 13h), e.g. a timer tick or a nested call; queued in order.
+// vector (10h or 13h), with interrupts enabled, e.g. a timer tick or a
+// nested call; queued in order.
 void during_next_bios_call(uint8_t vector, std::function<void()> action);
 
 } // namespace sim

@@ -35,7 +35,7 @@ constexpr uint16_t LOADER_DATA_OFFSET = 0x0100;
 
 // The loader's platform calls, in order, as short texts: "set 08" (a
 // vector, 25h), "psp 0712" (50h), "dta", "break 0", "ems 44", "xms 0B",
-// "mouse 16", "create", "open", "close", "seek", "read", "write",
+// "mouse 16", "create", "open", "close", "seek 2048", "read", "write",
 // "delete", "resize", "free", "exec", "entry" (the pop-up entry called),
 // and "print " with the text of consecutive teletype bytes.
 const std::vector<std::string>& loader_calls();

@@ -47,10 +47,14 @@ const bool records_hooked = (add_reset_hook(&reset_records), true);
 
 void note(const char* what) { calls.push_back(what); }
 
+// The number in hex with the digits given; with 1 digit in decimal.
 void note(const char* what, unsigned number, int digits = 2)
 {
     char text[32];
-    snprintf(text, sizeof text, "%s %0*X", what, digits, number);
+    if (digits == 1)
+        snprintf(text, sizeof text, "%s %u", what, number);
+    else
+        snprintf(text, sizeof text, "%s %0*X", what, digits, number);
     calls.push_back(text);
 }
 
@@ -199,7 +203,7 @@ void dos_close(uint16_t handle)
 
 bool dos_seek(uint16_t handle, uint32_t offset)
 {
-    sim::note("seek");
+    sim::note("seek", offset, 1);
     return sim::dos_file_seek(handle, offset);
 }
 

@@ -21,6 +21,7 @@
 #include "sim/memory.h"
 #include "sim/mouse_driver.h"
 #include "sim/pc.h"
+#include "sim/pic8259.h"
 #include "sim/timer_irq.h"
 #include "sim/xms_driver.h"
 
