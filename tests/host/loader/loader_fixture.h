@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/hook_entries.h"
 #include "loader/resident_state.h"
 #include "sim/bios.h"
 #include "sim/cpu.h"
@@ -162,7 +163,8 @@ public:
     }
 
     // A foreground program from the shell: its whole PSP block filled with
-    // a pattern, then `during`, then the pattern checked.
+    // a pattern, then `during`, then the pattern checked. Its vector table
+    // is kept before and after `during` (its end puts back 22h-24h).
     uint32_t run_foreground(std::function<void()> during, uint8_t seed = 0xC3)
     {
         uint32_t differs = 0;
@@ -172,6 +174,7 @@ public:
             fill_pattern(from, paragraphs, seed);
             foreground_vectors = vector_table();
             during();
+            vectors_after_foreground_run = vector_table();
             differs = pattern_differs(from, paragraphs, seed);
             return uint8_t(0);
         });
@@ -208,6 +211,7 @@ public:
     std::vector<uint8_t> before_vectors;
     uint16_t before_largest = 0;
     std::vector<uint8_t> foreground_vectors;
+    std::vector<uint8_t> vectors_after_foreground_run;
     static constexpr uint8_t IMAGE_SEED = 0x5A;
 
 private:
@@ -228,16 +232,17 @@ private:
             entry_action()();
     }
 
-    // The stand-in: its block shrunk, the rest of it after the PSP filled
-    // with the image pattern, the registration block in it, F200h, F201h.
+    // The stand-in: its block shrunk, the registration block after its PSP
+    // and the image pattern after that, F200h, F201h.
     static uint8_t run_main_program(const main_program& m, uint16_t psp)
     {
         if (m.keep_paragraphs != 0) {
             uint16_t largest = 0;
             EXPECT_EQ(sim::dos_resize(psp, m.keep_paragraphs, &largest), 0);
         }
-        image() = {uint16_t(psp + sim::PSP_PARAGRAPHS),
-                   uint16_t(sim::block_at(uint16_t(psp - 1)).paragraphs - sim::PSP_PARAGRAPHS)};
+        // After the PSP and the paragraph of the registration block.
+        image() = {uint16_t(psp + sim::PSP_PARAGRAPHS + 1),
+                   uint16_t(sim::block_at(uint16_t(psp - 1)).paragraphs - sim::PSP_PARAGRAPHS - 1)};
         fill_pattern(image().segment, image().paragraphs, IMAGE_SEED);
         if (m.before)
             m.before(psp);
