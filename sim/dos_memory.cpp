@@ -76,10 +76,10 @@ memory_block block_at(uint16_t header)
     return memory_block{header, peek16(header, MCB_OWNER), peek16(header, MCB_SIZE), peek8(header, 0)};
 }
 
-uint16_t dos_allocate(uint16_t paragraphs, uint16_t* segment, uint16_t* largest)
+uint16_t dos_allocate(uint16_t paragraphs, uint16_t* segment, uint16_t* largest, uint16_t from_header)
 {
     uint16_t best = 0;
-    for (uint16_t header = FIRST_MCB_SEGMENT;; header = next_header(header)) {
+    for (uint16_t header = from_header;; header = next_header(header)) {
         if (!valid(header))
             return DOS_ERROR_ARENA_TRASHED;
         if (peek16(header, MCB_OWNER) == 0) {
@@ -148,6 +148,19 @@ void free_blocks_of(uint16_t owner)
 void set_block_owner(uint16_t segment, uint16_t owner) { poke16(uint16_t(segment - 1), MCB_OWNER, owner); }
 
 void set_first_free_mcb(uint16_t header) { build_chain(header); }
+
+void link_upper_memory()
+{
+    uint16_t header = FIRST_MCB_SEGMENT;
+    while (peek8(header, 0) == MCB_MIDDLE)
+        header = next_header(header);
+    // The last conventional block gives up its last paragraph for the
+    // header of the system block.
+    const uint16_t system_header = uint16_t(CONVENTIONAL_TOP_SEGMENT - 1);
+    write_mcb(header, MCB_MIDDLE, peek16(header, MCB_OWNER), uint16_t(system_header - header - 1));
+    write_mcb(system_header, MCB_MIDDLE, DOS_OWNER, uint16_t(UPPER_MEMORY_MCB - system_header - 1));
+    write_mcb(UPPER_MEMORY_MCB, MCB_LAST, 0, uint16_t(UPPER_MEMORY_END - UPPER_MEMORY_MCB - 1));
+}
 
 uint16_t shell_psp() { return shell_psp_segment; }
 

@@ -27,9 +27,11 @@ constexpr uint16_t DOS_ERROR_INVALID_BLOCK = 9;
 struct memory_block { uint16_t header, owner, paragraphs; uint8_t signature; };
 memory_block block_at(uint16_t header);
 
-// 48h for the current PSP: 0 and the block's segment, or the error and the
-// largest block free.
-uint16_t dos_allocate(uint16_t paragraphs, uint16_t* segment, uint16_t* largest);
+// 48h for the current PSP, first fit: 0 and the block's segment, or the
+// error and the largest block free. From another header than the first
+// MCB, the walk covers only the chain from there (upper memory).
+uint16_t dos_allocate(uint16_t paragraphs, uint16_t* segment, uint16_t* largest,
+                      uint16_t from_header = FIRST_MCB_SEGMENT);
 // 49h: 0 or the error.
 uint16_t dos_free(uint16_t segment);
 // 4Ah: 0 or the error; on error 8, the most the block can have.
@@ -43,6 +45,12 @@ void set_block_owner(uint16_t segment, uint16_t owner);
 // For tests: moves the first free block's header (before any program is
 // started), so that a program loads lower or higher.
 void set_first_free_mcb(uint16_t header);
+// Upper memory linked into the chain, as with DOS=UMB: the block that ends
+// at A000h is followed by a system block over the adapters' memory and a
+// free block from UPPER_MEMORY_MCB + 1 to the EMS page frame at E000h.
+constexpr uint16_t UPPER_MEMORY_MCB = 0xC7FF;
+constexpr uint16_t UPPER_MEMORY_END = 0xE000;
+void link_upper_memory();
 // The shell's PSP (COMMAND.COM, the parent of every program a test starts).
 uint16_t shell_psp();
 

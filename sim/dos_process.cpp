@@ -72,16 +72,17 @@ void write_psp(uint16_t psp, uint16_t parent, uint16_t environment, uint16_t mem
 
 // Environment block and PSP block for a new program run by parent; 0 and
 // the PSP, or the DOS error.
-uint16_t load(const std::string& environment, uint16_t min_paragraphs, uint16_t parent, uint16_t* psp)
+uint16_t load(const std::string& environment, uint16_t min_paragraphs, uint16_t parent, uint16_t* psp,
+              uint16_t chain = FIRST_MCB_SEGMENT)
 {
     uint16_t environment_segment = 0, largest = 0, block = 0;
-    uint16_t error = dos_allocate(paragraphs_for(environment.size()), &environment_segment, &largest);
+    uint16_t error = dos_allocate(paragraphs_for(environment.size()), &environment_segment, &largest, chain);
     if (error != 0)
         return error;
     // All the largest block, as for a program that asks for the most.
-    error = dos_allocate(0xFFFF, &block, &largest);
+    error = dos_allocate(0xFFFF, &block, &largest, chain);
     if (error == DOS_ERROR_NOT_ENOUGH_MEMORY)
-        error = largest >= min_paragraphs + PSP_PARAGRAPHS ? dos_allocate(largest, &block, &largest)
+        error = largest >= min_paragraphs + PSP_PARAGRAPHS ? dos_allocate(largest, &block, &largest, chain)
                                                            : DOS_ERROR_NOT_ENOUGH_MEMORY;
     if (error != 0) {
         dos_free(environment_segment);
@@ -139,14 +140,15 @@ std::string environment_of(uint16_t psp, std::string* program_path)
     return std::string(reinterpret_cast<const char*>(memory_at(segment, 0)), offset);
 }
 
-uint16_t start_program(const std::string& tail)
+uint16_t start_program(const std::string& tail, bool high)
 {
     std::string strings;
     for (const std::string& s : environment_strings())
         strings += s + '\0';
     make_current(shell_psp());
     uint16_t psp = 0;
-    if (load(environment_block(strings, program_path()), 0, shell_psp(), &psp) != 0)
+    if (load(environment_block(strings, program_path()), 0, shell_psp(), &psp,
+             high ? UPPER_MEMORY_MCB : FIRST_MCB_SEGMENT) != 0)
         return 0;
     const std::string kept = tail.substr(0, TAIL_MAX);
     poke8(psp, PSP_TAIL, uint8_t(kept.size()));

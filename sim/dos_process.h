@@ -49,9 +49,9 @@ std::string environment_of(uint16_t psp, std::string* program_path = nullptr);
 
 // Starts a program from the shell with the command tail (at most 126
 // characters): its environment block from sim::set_env and
-// sim::set_program_path, its PSP block all the largest free block. Returns
-// its PSP, now current.
-uint16_t start_program(const std::string& tail);
+// sim::set_program_path, its PSP block all the largest free block (of upper
+// memory when loaded high, as LOADHIGH does). Returns its PSP, now current.
+uint16_t start_program(const std::string& tail, bool high = false);
 
 // Ends the current program: thrown to the code that started it (EXEC, or a
 // test's runner).

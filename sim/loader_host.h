@@ -22,7 +22,7 @@ struct loader_result {
     uint16_t psp = 0;
     std::string printed;          // every byte of the BIOS teletype during the run
 };
-loader_result run_loader(const std::string& tail);
+loader_result run_loader(const std::string& tail, bool loaded_high = false);
 
 // The loader's memory block as the DOS image would have it: the resident
 // part, and all of the image with its initialisation.

@@ -50,11 +50,11 @@ void restore_start_values()
 
 } // namespace
 
-loader_result run_loader(const std::string& tail)
+loader_result run_loader(const std::string& tail, bool loaded_high)
 {
     restore_start_values();
     loader_result result;
-    result.psp = start_program(tail);
+    result.psp = start_program(tail, loaded_high);
     loader::psp_segment = result.psp;
     const size_t printed_from = teletype_output().size();
     try {

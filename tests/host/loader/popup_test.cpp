@@ -89,12 +89,16 @@ TEST_F(popup, the_foreground_comes_back_intact_on_every_medium)
         {"EMS", [] { sim::install_ems(); }},
         {"XMS", [] { sim::install_xms(); }},
         {"disk", [] { sim::set_env("TEMP", "C:\\TMP"); }},
+        // The swap region up to A000h is then more than the room for the
+        // foreground: the loader's block grows to make it fit.
+        {"EMS, loaded low", [] { sim::install_ems(); sim::set_first_free_mcb(0x0300); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.medium);
         SetUp();
         c.set_up();
         start_resident();
+        EXPECT_LE(uint32_t(sim::CONVENTIONAL_TOP_SEGMENT - loader::region_base) * 16, 634880u);
         const uint32_t image_end = 2048 + loader::image_paras * 16u;
         uint32_t foreground_bytes = 0;
         const uint32_t differs = run_foreground([&] {
@@ -153,18 +157,23 @@ void ignore_critical_errors(int16_t) { sim::regs().ax = sim::CRITICAL_IGNORE; }
 // does not call the entry.
 TEST_F(popup, a_failed_save_leaves_the_foreground_as_it_was)
 {
-    const struct { const char* name; std::function<void()> medium, fault; } cases[] = {
-        {"disk full", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::set_disk_free_bytes(100000); }},
-        {"seek fails", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::make_seek_fail(SWAP_FILE); }},
-        {"open fails", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::make_open_fail(SWAP_FILE); }},
-        {"EMS map fails", [] { sim::install_ems(); }, [] { sim::fail_ems_map_after(3); }},
-        {"XMS move fails", [] { sim::install_xms(); }, [] { sim::fail_xms_move_after(2); }},
+    // The foreground's memory block header made unreadable, and put right
+    // again before it ends.
+    const auto broken_chain = [] { sim::poke8(uint16_t(sim::current_psp() - 1), 0, 'X'); };
+    const auto mended_chain = [] { sim::poke8(uint16_t(sim::current_psp() - 1), 0, sim::MCB_LAST); };
+    const struct { const char* name; std::function<void()> medium, fault, undo; } cases[] = {
+        {"broken memory chain", [] { sim::install_ems(); }, broken_chain, mended_chain},
+        {"disk full", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::set_disk_free_bytes(100000); }, nullptr},
+        {"seek fails", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::make_seek_fail(SWAP_FILE); }, nullptr},
+        {"open fails", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::make_open_fail(SWAP_FILE); }, nullptr},
+        {"EMS map fails", [] { sim::install_ems(); }, [] { sim::fail_ems_map_after(3); }, nullptr},
+        {"XMS move fails", [] { sim::install_xms(); }, [] { sim::fail_xms_move_after(2); }, nullptr},
         // The foreground's own critical-error handler answers "ignore" (last: its
         // error count is looked at after the loop).
         {"write-protected disk", [] {
              sim::set_env("TEMP", "C:\\TMP");
              sim::set_vector(sim::CRITICAL_ERROR_VECTOR, sim::register_host_handler(&ignore_critical_errors, 0));
-         }, [] { sim::make_write_critical(SWAP_FILE); }},
+         }, [] { sim::make_write_critical(SWAP_FILE); }, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +185,8 @@ TEST_F(popup, a_failed_save_leaves_the_foreground_as_it_was)
             sim::set_dta(sim::make_far(0x2345, 0x0080));
             c.fault();
             pop_up();
+            if (c.undo)
+                c.undo();
             dta_during = sim::dta();
         });
         EXPECT_EQ(differs, 0u);
@@ -258,6 +269,7 @@ TEST_F(popup, unload_when_it_can)
     const struct { const char* name; bool at_registration; std::function<void()> after; bool unloads; } cases[] = {
         {"asked in the registration run", true, nullptr, true},
         {"asked by the entry", false, nullptr, true},
+        {"after a program ran and ended", true, [this] { run_foreground([] {}); }, true},
         {"a program resident after the loader", true, tsr_after_loader, false},
         {"a hook installed after the loader", true, timer_hooked_after_loader, false},
     };

@@ -205,6 +205,23 @@ TEST_F(startup, a_second_start_finds_the_loader_resident_and_changes_nothing)
     expect_all_undone();
 }
 
+TEST_F(startup, loaded_high_it_refuses_before_anything_is_hooked)
+{
+    sim::install_ems();
+    main_program_is(main_program());
+    sim::link_upper_memory();
+    before_vectors = vector_table();
+    before_largest = sim::largest_free_block();
+    const sim::loader_result r = sim::run_loader("", true);
+    EXPECT_GT(r.psp, sim::CONVENTIONAL_TOP_SEGMENT);
+    EXPECT_EQ(r.printed, "\a\r\nCannot loadhigh\r\n");
+    EXPECT_FALSE(r.resident);
+    EXPECT_EQ(r.exit_code, 0);
+    expect_all_undone();
+    EXPECT_TRUE(std::find(sim::loader_calls().begin(), sim::loader_calls().end(), "exec") ==
+                sim::loader_calls().end());
+}
+
 TEST_F(startup, main_program_is_taken_from_the_loaders_directory)
 {
     sim::install_ems();
