@@ -58,29 +58,25 @@
 #define KEYBOARD_HOOK _ZN6loader13keyboard_hookEh
 #define MULTIPLEX_SERVICE _ZN6loader17multiplex_serviceERNS_15interrupt_frameE
 
-timer_entry:
+// Timer and idle: the previous handler first, then the decision when a
+// pop-up is due and none runs.
+        .macro chain_then_decide old_vector, decision
         pushf
-        lcallw  *%cs:old_int08
+        lcallw  *%cs:\old_vector
         cli
         cmpw    $0, %cs:hotkey_pending
         je      1f
         cmpw    $0, %cs:popup_active
         jne     1f
-        movw    $TIMER_HOOK, %cs:entry_function
+        movw    $\decision, %cs:entry_function
         call    call_on_popup_stack
 1:      iret
+        .endm
 
+timer_entry:
+        chain_then_decide old_int08, TIMER_HOOK
 idle_entry:
-        pushf
-        lcallw  *%cs:old_int28
-        cli
-        cmpw    $0, %cs:hotkey_pending
-        je      1f
-        cmpw    $0, %cs:popup_active
-        jne     1f
-        movw    $IDLE_HOOK, %cs:entry_function
-        call    call_on_popup_stack
-1:      iret
+        chain_then_decide old_int28, IDLE_HOOK
 
 keyboard_entry:
         pushw   %ax
