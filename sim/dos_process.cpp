@@ -184,10 +184,11 @@ uint16_t dos_exec(const char* path, uint16_t environment_segment, far_address co
     const uint16_t parent = state().psp;
     const far_address parent_dta = state().dta;
     const uint16_t source = environment_segment != 0 ? environment_segment : peek16(parent, PSP_ENVIRONMENT);
+    // The strings, each with its NUL, without the final empty one.
     uint16_t length = 0;
-    while (peek8(source, length) != 0 || peek8(source, uint16_t(length + 1)) != 0)
-        ++length;
-    const std::string strings(reinterpret_cast<const char*>(memory_at(source, 0)), length + 1u);
+    while (peek8(source, length) != 0)
+        length = uint16_t(length + strlen(reinterpret_cast<const char*>(memory_at(source, length))) + 1);
+    const std::string strings(reinterpret_cast<const char*>(memory_at(source, 0)), length);
     uint16_t psp = 0;
     const uint16_t error = load(environment_block(strings, disk::full_dos_path(path)), child.min_paragraphs,
                                 parent, &psp);

@@ -266,22 +266,27 @@ TEST_F(popup, unload_when_it_can)
         previous = sim::vector(0x08);
         sim::set_vector(0x08, sim::register_host_handler([](int16_t) { sim::call_as_interrupt(previous); }, 0));
     };
-    const struct { const char* name; bool at_registration; std::function<void()> after; bool unloads; } cases[] = {
-        {"asked in the registration run", true, nullptr, true},
-        {"asked by the entry", false, nullptr, true},
-        {"after a program ran and ended", true, [this] { run_foreground([] {}); }, true},
-        {"a program resident after the loader", true, tsr_after_loader, false},
-        {"a hook installed after the loader", true, timer_hooked_after_loader, false},
+    // With EMS, or with -E the swap file.
+    const struct {
+        const char* name; const char* tail; bool at_registration; std::function<void()> after; bool unloads;
+    } cases[] = {
+        {"asked in the registration run", "", true, nullptr, true},
+        {"with the swap file", "-E", true, nullptr, true},
+        {"asked by the entry", "", false, nullptr, true},
+        {"after a program ran and ended", "", true, [this] { run_foreground([] {}); }, true},
+        {"a program resident after the loader", "", true, tsr_after_loader, false},
+        {"a hook installed after the loader", "-E", true, timer_hooked_after_loader, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         sim::install_ems();
+        sim::set_env("TEMP", "C:\\TMP");
         main_program m;
         m.asks_unload = c.at_registration;
         if (!c.at_registration)
             entry_action() = [] { EXPECT_EQ(multiplex(UNLOAD), 0); };
-        start_resident("", m);
+        start_resident(c.tail, m);
         if (c.after)
             c.after();
         const std::vector<uint8_t> vectors = vector_table();
