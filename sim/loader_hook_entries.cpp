@@ -24,28 +24,25 @@
 
 namespace {
 
+using sim::far_address;
 using sim::regs;
 constexpr uint8_t LOADER_MULTIPLEX_ID = 0xF2;
 constexpr uint16_t PIC_COMMAND_PORT = 0x20;
 constexpr uint8_t PIC_END_OF_INTERRUPT = 0x20;
 
-void timer_entry(int16_t)
+// The timer and idle entries: the previous handler first, then the
+// decision, only when a pop-up is due.
+void chain_then_decide(far_address previous, void (*decide)())
 {
     const sim::registers interrupted = regs();
-    sim::call_as_interrupt(loader::old_int08);
+    sim::call_as_interrupt(previous);
     if (loader::hotkey_pending)
-        loader::timer_hook();
+        decide();
     regs() = interrupted;
 }
 
-void idle_entry(int16_t)
-{
-    const sim::registers interrupted = regs();
-    sim::call_as_interrupt(loader::old_int28);
-    if (loader::hotkey_pending)
-        loader::idle_hook();
-    regs() = interrupted;
-}
+void timer_entry(int16_t) { chain_then_decide(loader::old_int08, &loader::timer_hook); }
+void idle_entry(int16_t) { chain_then_decide(loader::old_int28, &loader::idle_hook); }
 
 void keyboard_entry(int16_t)
 {

@@ -200,6 +200,28 @@ TEST_F(popup, a_failed_save_leaves_the_foreground_as_it_was)
     EXPECT_GT(sim::critical_errors_raised(), 0u);
 }
 
+// The loader's own transfers see a critical error as the failure it is;
+// the main program's entry keeps the "ignore" answer of its vector table.
+TEST_F(popup, the_entry_keeps_the_ignore_answer_for_its_own_critical_errors)
+{
+    sim::set_env("TEMP", "C:\\TMP");
+    start_resident();
+    sim::write_file("C:\\DATA.TXT", "");
+    sim::make_write_critical("C:\\DATA.TXT");
+    uint16_t written = 0;
+    entry_action() = [&] {
+        const uint16_t handle = sim::dos_file_open("C:\\DATA.TXT", 2);
+        const uint8_t byte = 1;
+        written = sim::dos_file_write(handle, &byte, 1);
+        sim::dos_file_close(handle);
+    };
+    pop_up();
+    EXPECT_EQ(entry_calls().size(), 1u);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(sim::critical_errors_raised(), 1u);
+    EXPECT_EQ(sim::vector(sim::CRITICAL_ERROR_VECTOR), sim::bios_vector(sim::CRITICAL_ERROR_VECTOR));
+}
+
 TEST_F(popup, mouse_state_is_kept_only_when_it_fits)
 {
     const struct { uint16_t state_bytes; bool kept; } cases[] = {{496, true}, {512, true}, {600, false}};

@@ -222,6 +222,36 @@ TEST_F(startup, loaded_high_it_refuses_before_anything_is_hooked)
                 sim::loader_calls().end());
 }
 
+// While the main program runs: critical errors are ignored, Ctrl-C and
+// Ctrl-Break do nothing, and what it sets in vector 00h does not outlast it.
+TEST_F(startup, exec_time_hooks_are_in_force_while_the_main_program_runs)
+{
+    sim::install_ems();
+    sim::write_file("C:\\DATA.TXT", "");
+    sim::make_write_critical("C:\\DATA.TXT");
+    main_program m;
+    uint16_t written = 0;
+    std::vector<sim::far_address> during;
+    m.also = [&](uint16_t) {
+        for (uint8_t v : {0x24, 0x1B, 0x23})
+            during.push_back(sim::vector(v));
+        const uint16_t handle = sim::dos_file_open("C:\\DATA.TXT", 2);
+        const uint8_t byte = 1;
+        written = sim::dos_file_write(handle, &byte, 1);
+        sim::dos_file_close(handle);
+        sim::set_vector(0x00, sim::make_far(0x1234, 0x0000));
+    };
+    start_resident("", m);
+    EXPECT_EQ(during, (std::vector<sim::far_address>{
+                          loader::hook_entry_address(loader::hook_id::critical_error),
+                          loader::hook_entry_address(loader::hook_id::ctrl_break),
+                          loader::hook_entry_address(loader::hook_id::ctrl_break)}));
+    EXPECT_EQ(written, 1);                                    // "ignore": DOS reports it done
+    EXPECT_EQ(sim::critical_errors_raised(), 1u);
+    for (uint8_t v : {0x00, 0x24, 0x1B, 0x23})
+        EXPECT_EQ(sim::vector(v), sim::bios_vector(v)) << int(v);
+}
+
 TEST_F(startup, main_program_is_taken_from_the_loaders_directory)
 {
     sim::install_ems();
