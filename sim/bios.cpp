@@ -19,7 +19,6 @@ constexpr uint8_t TEXT_COLUMNS = 80;
 
 struct bios_state {
     std::string teletype;
-    uint32_t off_page0 = 0;
     std::vector<uint8_t> keyboard_bytes;
     uint32_t ticks = 0;
     bool disk_answer_set = false;
@@ -99,8 +98,6 @@ void video()
     registers& r = regs();
     switch (r.ah()) {
     case VIDEO_TELETYPE:
-        if (r.bx >> 8 != 0)
-            ++state().off_page0;
         state().teletype += char(r.al());
         console_put(r.al());
         break;
@@ -173,7 +170,6 @@ bool run_bios_default(far_address address)
 }
 
 const std::string& teletype_output() { return state().teletype; }
-uint32_t teletype_calls_off_page0() { return state().off_page0; }
 const std::vector<uint8_t>& bios_keyboard_bytes() { return state().keyboard_bytes; }
 uint32_t bios_timer_ticks() { return state().ticks; }
 

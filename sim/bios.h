@@ -5,7 +5,7 @@
 // 09h  keyboard (an AT BIOS): the byte at port 60h; the shift keys' make and
 //      break codes update the flag byte at 0040:0017h, the lock keys toggle
 //      theirs; every byte is kept for the test; end-of-interrupt.
-// 10h  video: 0Eh teletype to the screen (BX's page 0 only), 0Fh the mode.
+// 10h  video: 0Eh teletype to the screen, 0Fh the mode.
 // 13h  disk: the answer a test set (by default AH = 0 and carry clear).
 // The other hardware interrupt vectors send the end-of-interrupt(s), as in
 // sim/interrupts.h; every other vector is an IRET.
@@ -48,10 +48,8 @@ constexpr uint8_t SCAN_BREAK_BIT = 0x80;
 // Runs the BIOS handler at a far address; false when none is there.
 bool run_bios_default(far_address address);
 
-// Every byte the teletype service wrote since reset, and how many calls
-// asked for another page than 0.
+// Every byte the teletype service wrote since reset.
 const std::string& teletype_output();
-uint32_t teletype_calls_off_page0();
 // The bytes the BIOS keyboard handler received, in order.
 const std::vector<uint8_t>& bios_keyboard_bytes();
 uint32_t bios_timer_ticks();

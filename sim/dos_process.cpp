@@ -27,7 +27,6 @@ struct dos_state {
     uint16_t psp = 0;
     far_address dta = 0;
     uint16_t status = 0;
-    uint16_t last_child = 0;
     std::map<std::string, child_entry> children;
 };
 
@@ -199,7 +198,6 @@ uint16_t dos_exec(const char* path, uint16_t environment_segment, far_address co
     const uint8_t tail_length = peek8(far_segment(command_tail), far_offset(command_tail));
     memcpy(memory_at(psp, PSP_TAIL), memory_at(far_segment(command_tail), far_offset(command_tail)),
            tail_length + 2u);
-    state().last_child = psp;
     make_current(psp);
     try {
         const uint8_t code = child.run(psp);
@@ -217,7 +215,6 @@ uint16_t child_status()
     return status;
 }
 
-uint16_t last_child_psp() { return state().last_child; }
 
 namespace parts {
 

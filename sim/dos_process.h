@@ -69,8 +69,6 @@ uint16_t dos_exec(const char* path, uint16_t environment_segment, far_address co
                   far_address first_fcb, far_address second_fcb);
 // 4Dh: termination type in AH, return code in AL; read once.
 uint16_t child_status();
-// The PSP of the child the last EXEC ran.
-uint16_t last_child_psp();
 
 namespace parts {
 void write_shell_psp(uint16_t psp, uint16_t environment);

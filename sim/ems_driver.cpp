@@ -186,7 +186,6 @@ void set_ems_status(uint8_t status) { state().status = status; }
 void fail_ems_map_after(uint32_t good) { state().map_calls_before_fault = good; }
 
 const std::vector<ems_call_record>& ems_calls() { return state().calls; }
-void clear_ems_calls() { state().calls.clear(); }
 
 uint16_t ems_free_pages() { return uint16_t(state().total - pages_used()); }
 uint16_t ems_handles_open() { return uint16_t(state().handles.size()); }

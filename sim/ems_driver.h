@@ -42,7 +42,6 @@ void fail_ems_map_after(uint32_t good);
 
 struct ems_call_record { uint8_t function, al; uint16_t bx, dx; uint8_t status; bool interrupts_enabled; };
 const std::vector<ems_call_record>& ems_calls();
-void clear_ems_calls();
 
 uint16_t ems_free_pages();
 uint16_t ems_handles_open();

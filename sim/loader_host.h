@@ -41,7 +41,6 @@ constexpr uint16_t LOADER_DATA_OFFSET = 0x0100;
 // "delete", "resize", "free", "exec", "entry" (the pop-up entry called),
 // and "print " with the text of consecutive teletype bytes.
 const std::vector<std::string>& loader_calls();
-void clear_loader_calls();
 
 // Every far copy of the loader (platform::copy_far), in order.
 struct far_copy { far_address to, from; uint16_t count; bool interrupts_enabled; };

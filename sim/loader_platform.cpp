@@ -79,7 +79,6 @@ uint8_t* checked(uint16_t segment, uint16_t offset, uint32_t count)
 } // namespace
 
 const std::vector<std::string>& loader_calls() { return calls; }
-void clear_loader_calls() { calls.clear(); }
 const std::vector<far_copy>& loader_far_copies() { return copies; }
 void clear_loader_far_copies() { copies.clear(); }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dialer/platform/port_io.h"
+#include "dialer/serial/pic_registers.h"
 #include "loader/hook_entries.h"
 #include "loader/resident_state.h"
 #include "sim/bios.h"

@@ -262,11 +262,24 @@ TEST_F(popup, mouse_irq_is_guarded_while_the_driver_is_swapped_out)
         const uint8_t irq_vector = uint8_t(c.irq < 8 ? 8 + c.irq : 0x70 + c.irq - 8);
         const sim::far_address driver = sim::vector(irq_vector);
         sim::far_address during = 0;
-        entry_action() = [&] { during = sim::vector(irq_vector); };
+        // A mouse interrupt in the pop-up: the stub ends it, the driver's
+        // code is not entered.
+        entry_action() = [&] {
+            during = sim::vector(irq_vector);
+            if (c.guarded) {
+                platform::outb(PIC_MASTER_MASK, uint8_t(platform::inb(PIC_MASTER_MASK) & ~pic_irq_bit(c.irq)));
+                sim::set_irq_level(c.irq, &during, true);
+                sim::deliver_pending_interrupts();
+                sim::set_irq_level(c.irq, &during, false);
+            }
+        };
         pop_up();
         EXPECT_EQ(during != driver, c.guarded);
         if (c.guarded) {
             EXPECT_EQ(during, loader::hook_entry_address(loader::hook_id::mouse_irq_stub));
+            EXPECT_EQ(sim::interrupts_taken(c.irq), 1u);
+            EXPECT_EQ(sim::mouse_irqs_taken(), 0u);
+            EXPECT_EQ(sim::master_pic().isr(), 0);
         }
         EXPECT_EQ(sim::vector(irq_vector), driver);
     }

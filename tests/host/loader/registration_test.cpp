@@ -158,6 +158,7 @@ TEST_F(registration, a_medium_too_small_is_passed_over)
     const struct { const char* name; uint16_t ems_pages; uint16_t xms_largest, xms_free; const char* temp;
                    const char* line; } cases[] = {
         {"EMS too small: XMS", 40, 15360, 15360, nullptr, "  Swapping to XMS\r\n"},
+        {"EMS driver in trouble: XMS", 1, 15360, 15360, nullptr, "  Swapping to XMS\r\n"},
         {"XMS block too small though enough is free: disk", 0, 600, 15360, "C:\\TMP",
          "  Swapping to disk\r\n\r\n"},
         {"XMS block too small, no TEMP", 0, 600, 15360, nullptr, "  Swapping disabled\r\n"},
@@ -167,6 +168,8 @@ TEST_F(registration, a_medium_too_small_is_passed_over)
         SetUp();
         if (c.ems_pages != 0)
             sim::install_ems(c.ems_pages);
+        if (c.ems_pages == 1)
+            sim::set_ems_status(sim::EMS_SOFTWARE_MALFUNCTION);
         sim::install_xms(c.xms_largest, c.xms_free);
         if (c.temp != nullptr)
             sim::set_env("TEMP", c.temp);
