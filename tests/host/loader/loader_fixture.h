@@ -12,21 +12,10 @@
 #include "dialer/serial/pic_registers.h"
 #include "loader/hook_entries.h"
 #include "loader/resident_state.h"
-#include "sim/bios.h"
-#include "sim/cpu.h"
-#include "sim/dos_files.h"
-#include "sim/dos_memory.h"
-#include "sim/dos_process.h"
-#include "sim/ems_driver.h"
 #include "sim/interrupts.h"
-#include "sim/keyboard_controller.h"
 #include "sim/loader_host.h"
-#include "sim/memory.h"
-#include "sim/mouse_driver.h"
 #include "sim/pc.h"
 #include "sim/pic8259.h"
-#include "sim/timer_irq.h"
-#include "sim/xms_driver.h"
 
 namespace qvload_test {
 
