@@ -10,7 +10,10 @@
 //   GS, the upper halves of the 32-bit registers or the direction flag.
 // - Tiny model: the loader's data lie in its code segment, so the entries
 //   read their state (flags, old vectors, video_busy) through CS and load no
-//   data segment unless they call C++.
+//   data segment unless they call C++. old_int10 and old_int2f are thus
+//   themselves the code-segment slots the video and multiplex entries chain
+//   through: no copy to keep in step, and valid from the moment
+//   install_hooks has stored them, before it sets the vector.
 // - Video and multiplex: no frame is built when a call is passed on; every
 //   register, DS and BP included, goes through untouched. The video entry
 //   pushes the IRET frame of its call to the BIOS (6 bytes).
