@@ -10,7 +10,10 @@
 //   GS, the upper halves of the 32-bit registers or the direction flag.
 // - Tiny model: the loader's data lie in its code segment, so the entries
 //   read their state (flags, old vectors, video_busy) through CS and load no
-//   data segment unless they call C++.
+//   data segment unless they call C++. old_int10 and old_int2f are thus
+//   themselves the code-segment slots the video and multiplex entries chain
+//   through: no copy to keep in step, and valid from the moment
+//   install_hooks has stored them, before it sets the vector.
 // - Video and multiplex: no frame is built when a call is passed on; every
 //   register, DS and BP included, goes through untouched. The video entry
 //   pushes the IRET frame of its call to the BIOS (6 bytes).
@@ -22,7 +25,8 @@
 //   ask C++ whether this is the hot key.
 // - C++ runs only on a loader-owned stack (call_on_popup_stack,
 //   call_on_multiplex_stack): on the interrupted stack only the near return
-//   address (2 bytes, plus AX for the keyboard) beyond the IRET frame.
+//   address (2 bytes; the keyboard entry also AX, and DS for a moment)
+//   beyond the IRET frame.
 //   There every 32-bit general register, DS, ES, FS, GS and the whole ESP
 //   are saved and put back; the C++ is called as -m16 code expects it:
 //   CS = DS = ES = SS = the loader's segment, upper half of ESP zero,
@@ -40,6 +44,9 @@
         .code16
         .text
 
+// Used at most, measured in DOSBox over registrations and pop-ups on each
+// medium: 176 and 68 bytes. The pop-up stack also takes the hardware
+// interrupts that nest while the pop-up has interrupts enabled.
 #define POPUP_STACK_BYTES 384
 #define MULTIPLEX_STACK_BYTES 112
 #define MULTIPLEX_ID 0xF2
