@@ -75,6 +75,23 @@ TEST_F(hot_key, while_a_pop_up_is_due_or_running_every_key_goes_on)
     EXPECT_EQ(entry_calls().size(), 1u);
 }
 
+// Before the loader is resident no pop-up can be armed.
+TEST_F(hot_key, no_pop_up_while_the_main_program_registers_and_runs)
+{
+    sim::install_ems();
+    main_program m;
+    m.also = [](uint16_t) {
+        pop_up();
+        EXPECT_EQ(loader::hotkey_pending, 0);
+    };
+    start_resident("", m);
+    EXPECT_EQ(sim::bios_keyboard_bytes(), std::vector<uint8_t>{HOT_SCAN});
+    sim::timer_tick();
+    EXPECT_TRUE(entry_calls().empty());
+    pop_up();
+    EXPECT_EQ(entry_calls().size(), 1u);
+}
+
 // The hot key armed while something is busy: no pop-up at the ticks until
 // it is idle again.
 TEST_F(hot_key, the_timer_waits_for_dos_disk_and_video_to_be_idle)

@@ -134,6 +134,33 @@ TEST_F(popup, the_foreground_comes_back_intact_on_every_medium)
     }
 }
 
+// A foreground that uses EMS finds its own page in the frame again.
+TEST_F(popup, the_foregrounds_ems_mapping_comes_back)
+{
+    sim::install_ems();
+    start_resident();
+    const auto ems = [](uint16_t ax, uint16_t bx, uint16_t dx) {
+        sim::regs().ax = ax;
+        sim::regs().bx = bx;
+        sim::regs().dx = dx;
+        sim::software_interrupt(sim::EMS_VECTOR);
+        return sim::regs();
+    };
+    uint8_t* frame = sim::memory_at(sim::EMS_FRAME_SEGMENT, 0);
+    std::vector<uint8_t> frame_after;
+    const uint32_t differs = run_foreground([&] {
+        const uint16_t handle = ems(0x4300, 2, 0).dx;
+        ASSERT_EQ(ems(0x4400, 1, handle).ah(), 0);
+        memset(frame, 0xE1, sim::EMS_PAGE_BYTES);
+        pop_up();
+        frame_after.assign(frame, frame + sim::EMS_PAGE_BYTES);
+        ems(0x4500, 0, handle);
+    });
+    EXPECT_EQ(differs, 0u);
+    EXPECT_EQ(entry_calls().size(), 1u);
+    EXPECT_EQ(frame_after, std::vector<uint8_t>(sim::EMS_PAGE_BYTES, 0xE1));
+}
+
 // Nothing but free memory after the loader: only the vector tables move.
 TEST_F(popup, a_foreground_of_no_paragraphs_exchanges_only_the_vector_tables)
 {
