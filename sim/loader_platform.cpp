@@ -10,10 +10,12 @@
 
 #include "dialer/platform/port_io.h"
 #include "loader/resident_state.h"
+#include "sim/bios.h"
 #include "sim/cpu.h"
 #include "sim/dos_files.h"
 #include "sim/dos_memory.h"
 #include "sim/dos_process.h"
+#include "sim/ems_driver.h"
 #include "sim/interrupts.h"
 #include "sim/loader_host.h"
 #include "sim/machine.h"
@@ -24,11 +26,7 @@
 namespace sim {
 namespace {
 
-constexpr uint8_t VIDEO_VECTOR = 0x10;
 constexpr uint8_t MULTIPLEX_VECTOR = 0x2F;
-constexpr uint8_t EMS_VECTOR = 0x67;
-constexpr uint8_t MOUSE_VECTOR = 0x33;
-constexpr uint8_t TELETYPE = 0x0E;
 constexpr uint16_t XMS_RECORD_OFFSET = LOADER_DATA_OFFSET;
 constexpr uint16_t XMS_RECORD_BYTES = 16;
 constexpr uint16_t MOUSE_STATE_OFFSET = LOADER_DATA_OFFSET + XMS_RECORD_BYTES;
@@ -47,16 +45,14 @@ const bool records_hooked = (add_reset_hook(&reset_records), true);
 
 void note(const char* what) { calls.push_back(what); }
 
-// The number in hex with the digits given; with 1 digit in decimal.
-void note(const char* what, unsigned number, int digits = 2)
+void note(const char* what, unsigned number, int hex_digits = 2)
 {
     char text[32];
-    if (digits == 1)
-        snprintf(text, sizeof text, "%s %u", what, number);
-    else
-        snprintf(text, sizeof text, "%s %0*X", what, digits, number);
+    snprintf(text, sizeof text, "%s %0*X", what, hex_digits, number);
     calls.push_back(text);
 }
+
+void note_decimal(const char* what, unsigned number) { calls.push_back(what + (" " + std::to_string(number))); }
 
 void note_printed(uint8_t c)
 {
@@ -126,9 +122,9 @@ void write_far(uint16_t to_segment, uint16_t to_offset, const void* from, uint16
 void bios_teletype(uint8_t c)
 {
     sim::note_printed(c);
-    sim::regs().ax = uint16_t(sim::TELETYPE << 8 | c);
+    sim::regs().ax = uint16_t(sim::VIDEO_TELETYPE << 8 | c);
     sim::regs().bx = 0;
-    sim::software_interrupt(sim::VIDEO_VECTOR);
+    sim::software_interrupt(sim::BIOS_VIDEO);
 }
 
 far_address dos_get_vector(uint8_t vector) { return sim::vector(vector); }
@@ -152,7 +148,7 @@ void dos_set_dta(far_address dta)
 uint8_t dos_get_break() { return sim::break_checking() ? 1 : 0; }
 void dos_set_break(uint8_t on)
 {
-    sim::note("break", on, 1);
+    sim::note_decimal("break", on);
     sim::set_break_checking(on != 0);
 }
 far_address dos_indos_address() { return sim::indos_address(); }
@@ -202,7 +198,7 @@ void dos_close(uint16_t handle)
 
 bool dos_seek(uint16_t handle, uint32_t offset)
 {
-    sim::note("seek", offset, 1);
+    sim::note_decimal("seek", offset);
     return sim::dos_file_seek(handle, offset);
 }
 
