@@ -120,6 +120,14 @@ TEST_F(popup, the_foreground_comes_back_intact_on_every_medium)
             EXPECT_EQ(first.from, sim::make_far(loader::region_base, 0));
             for (const sim::far_copy& copy : sim::loader_far_copies())
                 EXPECT_LE(copy.count, sim::EMS_PAGE_BYTES);
+            // The image comes in from 2,048 bytes into page 0 on.
+            const auto image_in = std::find_if(sim::loader_far_copies().begin(), sim::loader_far_copies().end(),
+                                               [](const sim::far_copy& copy) {
+                                                   return copy.to == sim::make_far(loader::region_base, 0);
+                                               });
+            ASSERT_NE(image_in, sim::loader_far_copies().end());
+            EXPECT_EQ(image_in->count, 14336u);
+            EXPECT_EQ(image_in->from, sim::make_far(sim::EMS_FRAME_SEGMENT, 2048));
         } else if (loader::xms_handle != 0) {
             const sim::xms_move_call& first = sim::xms_moves().front();
             EXPECT_EQ(first.length, 65536u);
