@@ -27,6 +27,13 @@ std::vector<std::string> popup_calls(size_t from)
     return steps;
 }
 
+std::string psp_step(uint16_t psp)
+{
+    char text[16];
+    snprintf(text, sizeof text, "psp %04X", psp);
+    return text;
+}
+
 // The loader's own memory block's size word.
 uint16_t loader_block_size() { return sim::peek16(uint16_t(loader::psp_segment - 1), MCB_SIZE); }
 
@@ -40,30 +47,34 @@ TEST_F(popup, steps_in_order_and_what_the_entry_finds)
     entry_action() = [&] { size_during = loader_block_size(); };
     const uint16_t size_before = loader_block_size();
     size_t from = 0;
-    uint16_t foreground_psp = 0;
+    uint16_t foreground_psp = 0, psp_after = 0;
+    sim::far_address dta_after = 0;
+    bool break_after = false;
     const uint32_t differs = run_foreground([&] {
         foreground_psp = sim::current_psp();
         sim::set_break_checking(true);
         sim::set_dta(sim::make_far(0x1234, 0x0042));
         from = sim::loader_calls().size();
         pop_up();
+        psp_after = sim::current_psp();
+        dta_after = sim::dta();
+        break_after = sim::break_checking();
     });
     EXPECT_EQ(differs, 0u);
     const std::string fg = "seek " + std::to_string(image_end);
     const std::vector<std::string> expected = {
-        "break 0", "dta", "psp " + std::string(), "open",
+        "break 0", "dta", psp_step(loader::psp_segment), "open",
         fg, "write", "seek 1024", "write",                   // the foreground out
         "seek 0", "read",                                      // the main program's vector table in
         "mouse 16", "seek 2048", "read",                       // its mouse state kept, its image in
         "entry",
         fg, "read", "seek 1024", "read",                       // the foreground back
-        "close", "mouse 17", "psp", "dta", "break 1",
+        "close", "mouse 17", psp_step(foreground_psp), "dta", "break 1",
     };
-    std::vector<std::string> steps = popup_calls(from);
-    ASSERT_EQ(steps.size(), expected.size()) << testing::PrintToString(steps);
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(steps[i].substr(0, expected[i].size()), expected[i]) << i;
-    EXPECT_EQ(steps[2], "psp " + [] { char t[8]; snprintf(t, sizeof t, "%04X", loader::psp_segment); return std::string(t); }());
+    EXPECT_EQ(popup_calls(from), expected);
+    EXPECT_EQ(psp_after, foreground_psp);
+    EXPECT_EQ(dta_after, sim::make_far(0x1234, 0x0042));
+    EXPECT_TRUE(break_after);
     ASSERT_EQ(entry_calls().size(), 1u);
     const entry_call& c = entry_calls()[0];
     EXPECT_EQ(c.psp, loader::psp_segment);
@@ -78,7 +89,6 @@ TEST_F(popup, steps_in_order_and_what_the_entry_finds)
     EXPECT_EQ(vectors_after_foreground_run, foreground_vectors);
     EXPECT_EQ(loader::popup_active, 0);
     EXPECT_EQ(sim::dos_files_open(), 0u);
-    (void)foreground_psp;
 }
 
 // Whatever the medium, the foreground comes back byte for byte, and its
