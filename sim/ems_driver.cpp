@@ -23,6 +23,7 @@ struct mapping { bool used; uint16_t handle, page; };
 
 struct ems_state {
     uint16_t total = 0;
+    uint16_t first_handle = 1;
     uint8_t status = EMS_OK;
     int64_t map_calls_before_fault = -1;
     std::map<uint16_t, std::vector<uint8_t>> handles;     // the pages of each handle, back to back
@@ -99,7 +100,7 @@ uint8_t allocate(registers& r)
         return EMS_NOT_ENOUGH_PAGES;
     if (r.bx > state().total - pages_used())
         return EMS_NOT_ENOUGH_FREE_PAGES;
-    uint16_t handle = 1;
+    uint16_t handle = state().first_handle;
     while (state().handles.count(handle) != 0)
         ++handle;
     state().handles[handle].assign(size_t(r.bx) * EMS_PAGE_BYTES, 0);
@@ -171,9 +172,10 @@ const bool ems_hooked = (add_reset_hook(&reset_ems), true);
 
 } // namespace
 
-void install_ems(uint16_t total_pages)
+void install_ems(uint16_t total_pages, uint16_t first_handle)
 {
     state().total = total_pages;
+    state().first_handle = first_handle;
     poke32(EMS_DRIVER_SEGMENT, 0, 0xFFFFFFFF);
     poke16(EMS_DRIVER_SEGMENT, 4, DEVICE_ATTRIBUTE_CHARACTER);
     memcpy(memory_at(EMS_DRIVER_SEGMENT, EMS_NAME_OFFSET), DEVICE_NAME, 8);

@@ -8,7 +8,8 @@
 // Functions: 40h status, 41h page frame, 42h page counts, 43h allocate, 44h
 // map (BX = FFFFh unmaps), 45h deallocate (refused, AH = 86h, while a page
 // map is saved for the handle), 46h version, 47h save and 48h restore the
-// page map (AH = 8Dh saving twice, 8Eh restoring none). Handles from 1.
+// page map (AH = 8Dh saving twice, 8Eh restoring none). Handles from 1, or
+// from the first handle a test asks for.
 #pragma once
 #include <stdint.h>
 #include <vector>
@@ -34,7 +35,7 @@ constexpr uint8_t EMS_PHYSICAL_PAGE_OUT_OF_RANGE = 0x8B;
 constexpr uint8_t EMS_MAP_ALREADY_SAVED = 0x8D;
 constexpr uint8_t EMS_NO_MAP_SAVED = 0x8E;
 
-void install_ems(uint16_t total_pages = 256);
+void install_ems(uint16_t total_pages = 256, uint16_t first_handle = 1);
 // What 40h answers (EMS_OK unless set).
 void set_ems_status(uint8_t status);
 // After `good` more map calls (44h), the next one fails with AH = 80h.

@@ -97,6 +97,7 @@ TEST_F(popup, the_foreground_comes_back_intact_on_every_medium)
 {
     const struct { const char* medium; std::function<void()> set_up; } cases[] = {
         {"EMS", [] { sim::install_ems(); }},
+        {"EMS handle 0", [] { sim::install_ems(256, 0); }},
         {"XMS", [] { sim::install_xms(); }},
         {"disk", [] { sim::set_env("TEMP", "C:\\TMP"); }},
         // The swap region up to A000h is then more than the room for the
