@@ -46,7 +46,7 @@ int32_t leading_long(const char* s) {
 
 Modem::Modem(RS232* port_, const char* modem_name, const char* script_name)
     : port(port_), definition(&modem_table[0]), connect_baud(0), protocol_on(0), compressing(0),
-      carrier_timeout(CARRIER_TIMEOUT_MS), tone_dial(1) {
+      carrier_timeout(CARRIER_TIMEOUT_MS), tone_dial(1), auto_answer_left_on(0) {
     bool definition_read = false;
     if (script_mode) {
         char kept_name[MODEM_TEXT_MAX + 1];
@@ -131,6 +131,7 @@ int16_t Modem::rara_for_connect() {
         }
         const char* connect = rt::strstr(line, "CONNECT");
         if (connect) {
+            hang_up_at_end = 0;
             if (definition->lock_baud) {
                 connect_baud = definition->init_baud;
             } else {

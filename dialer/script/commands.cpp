@@ -133,11 +133,11 @@ const char* terminal(Modem&, const char*)
     return DONE;
 }
 
-const char* abort_script(Modem& modem, const char* line)
+const char* abort_script(Modem&, const char* line)
 {
     if (rt::strlen(line) > ABORT_WITHOUT_MESSAGE)
         show_script_message(line);
-    finish_script_text(modem);
+    ++hang_up_at_end;
     rt::exit(0);
 }
 

@@ -15,6 +15,21 @@ constexpr uint32_t FAILURE_PAUSE_MS = 5000;
 constexpr int16_t NAME_SIZE = 81;             // a whole script line fits
 
 char log_name[NAME_SIZE];
+// The name log_file was opened by, for the message about a failed write.
+char open_name[NAME_SIZE];
+bool write_failure_shown = false;
+
+// Writes what waits in the log's buffer through to the file. The first
+// write that fails (a full disk) is reported; the run goes on.
+void write_through()
+{
+    if (rt::fflush(log_file) == 0 || write_failure_shown)
+        return;
+    write_failure_shown = true;
+    rt::fputs("\n\aUnable to write to the log file: ", rt::err);
+    rt::fputs(open_name, rt::err);
+    rt::fputs("\nThe log file is incomplete from here on.\n", rt::err);
+}
 
 } // namespace
 
@@ -42,6 +57,13 @@ const char* logfile_command(const char* line)
 
 const char* open_log(const char* name)
 {
+    // The log before is closed first, its entries written: the same file
+    // named again is then appended to, not written over from its start,
+    // and a run can name any number of logs.
+    if (log_file != nullptr) {
+        rt::fclose(log_file);
+        log_file = nullptr;
+    }
     rt::stream* opened = rt::fopen(name, "a");
     if (opened == nullptr) {
         rt::fputs("\n\aUnable to create or open the log file: ", rt::err);
@@ -51,6 +73,8 @@ const char* open_log(const char* name)
         return "<ERR>";
     }
     log_file = opened;
+    rt::strlcpy(open_name, name, sizeof open_name);
+    write_failure_shown = false;
     clock_time now = time_now();
     rt::sys::dos_date today;
     rt::sys::get_date(&today);
@@ -58,5 +82,17 @@ const char* open_log(const char* name)
                 int(now.minute), int(now.second), int(today.month), int(today.day), int(today.year));
     if (demo_mode != 0)
         rt::fputs("### Demonstration setting.\n#\n", log_file);
+    write_through();
     return name;
+}
+
+void write_log_entry(const char* text)
+{
+    if (log_file == nullptr)
+        return;
+    // Written as it stands: a '%' in a script line is no format.
+    rt::fputs("\n", log_file);
+    rt::fputs(text, log_file);
+    rt::fputs("\n", log_file);
+    write_through();
 }

@@ -12,5 +12,10 @@ extern rt::stream* script_file;   // null while no script is open
 // A script still open from before is closed first.
 const char* open_script(const char* name, const char* mode);
 
+// The whole name that open_script was last given (target_text keeps only
+// its first 40 characters), for opening the script again.
+constexpr int16_t SCRIPT_PATH_SIZE = 128;   // a DOS command line holds at most 127 characters
+const char* script_path();
+
 // Closes script_file when it is open.
 void close_script();

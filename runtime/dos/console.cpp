@@ -137,10 +137,14 @@ int16_t read_line(char* buffer, int16_t max_chars)
     return count;
 }
 
+// Through the BIOS, not standard output: a redirected run still beeps and
+// gets no control character in its file.
 void bell()
 {
-    fputc('\a', out);
     fflush(out);
+    x86_regs r = video(VIDEO_TELETYPE, '\a');
+    r.bx = uint16_t(active_page() << 8);
+    call_int10(&r);
 }
 
 void pause_ms(uint32_t ms)
