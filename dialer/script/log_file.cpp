@@ -19,11 +19,12 @@ char log_name[NAME_SIZE];
 char open_name[NAME_SIZE];
 bool write_failure_shown = false;
 
-// Writes what waits in the log's buffer through to the file. The first
+// Writes what waits in the log's buffer through to the disk, directory
+// entry included, so that a run cut short keeps its record. The first
 // write that fails (a full disk) is reported; the run goes on.
 void write_through()
 {
-    if (rt::fflush(log_file) == 0 || write_failure_shown)
+    if (rt::fcommit(log_file) == 0 || write_failure_shown)
         return;
     write_failure_shown = true;
     rt::fputs("\n\aUnable to write to the log file: ", rt::err);
