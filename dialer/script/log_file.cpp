@@ -16,7 +16,7 @@ constexpr int16_t NAME_SIZE = 81;             // a whole script line fits
 
 char log_name[NAME_SIZE];
 // The name log_file was opened by, for the message about a failed write.
-char open_name[NAME_SIZE];
+const char* open_name = "";
 bool write_failure_shown = false;
 
 // Writes what waits in the log's buffer through to the disk, directory
@@ -29,7 +29,7 @@ void write_through()
     write_failure_shown = true;
     rt::fputs("\n\aUnable to write to the log file: ", rt::err);
     rt::fputs(open_name, rt::err);
-    rt::fputs("\nThe log file is incomplete from here on.\n", rt::err);
+    rt::fputs("\n", rt::err);
 }
 
 } // namespace
@@ -74,7 +74,7 @@ const char* open_log(const char* name)
         return "<ERR>";
     }
     log_file = opened;
-    rt::strlcpy(open_name, name, sizeof open_name);
+    open_name = name;
     write_failure_shown = false;
     clock_time now = time_now();
     rt::sys::dos_date today;

@@ -15,7 +15,8 @@ extern rt::stream* log_file;
 const char* logfile_command(const char* line);
 
 // Closes the log before, then opens name for appending (created when
-// missing) as log_file and writes the header. Returns name, or "<ERR>"
+// missing) as log_file and writes the header. name must stay valid while
+// the log is open (logfile_command's does). Returns name, or "<ERR>"
 // after the messages on standard error and a pause of 5 seconds.
 const char* open_log(const char* name);
 

@@ -2,12 +2,10 @@
 
 #include "rt/sys.h"
 
-#include "rt/string.h"
-
 rt::stream* script_file = nullptr;
 
 namespace {
-char opened_path[SCRIPT_PATH_SIZE];
+const char* opened_path = "";
 } // namespace
 
 const char* script_path() { return opened_path; }
@@ -15,7 +13,7 @@ const char* script_path() { return opened_path; }
 const char* open_script(const char* name, const char* mode)
 {
     close_script();
-    rt::strlcpy(opened_path, name, sizeof opened_path);
+    opened_path = name;
     if (!rt::sys::file_exists(name)) {
         rt::fputs("\n\aUnable to find the input file ", rt::err);
         rt::fputs(name, rt::err);

@@ -179,8 +179,7 @@ TEST_F(LogFile, FullDiskIsReportedOnceAndTheRunGoesOn)
     sim::set_disk_free_bytes(header_size + 10);
     sim::program_result result = run_script("LOGFILE RUN.LOG\n# one\n# two\nATI|\n");
     EXPECT_EQ(0, result.exit_code);
-    EXPECT_EQ(dos_text("\n\aUnable to write to the log file: RUN.LOG\nThe log file is incomplete from here on.\n"),
-              result.err);
+    EXPECT_EQ(dos_text("\n\aUnable to write to the log file: RUN.LOG\n"), result.err);
     EXPECT_TRUE(contains(sent(), "ATI\r"));
     const std::string log = sim::read_file("C:\\RUN.LOG");
     EXPECT_EQ(header_size + 10, log.size());
