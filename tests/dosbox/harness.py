@@ -210,7 +210,9 @@ class ModemSimulator:
     port, for one DOSBox run: give serial={1: sim.serial_line()}. It serves
     one connection; close() (or leaving the with block) ends it.
 
-    scenario: the scenario file's text, or a host path to one."""
+    scenario: the scenario file's text, or a host path to one. idle_timeout:
+    the simulator ends after that many seconds without traffic once its modem
+    has nothing scheduled; a ring-in or result still to come keeps it."""
 
     START_TIMEOUT = 10.0
 

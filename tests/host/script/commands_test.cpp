@@ -242,4 +242,24 @@ TEST_F(Commands, WaitForStringComesOrEndsTheScript)
     EXPECT_FALSE(contains(result.out, "timeout"));
 }
 
+// The line is cut at the '#', not before the blanks ahead of it: those are
+// part of the awaited text, which the prompt then never begins with.
+TEST_F(Commands, BlanksBeforeACommentBelongToTheAwaitedText)
+{
+    const struct { const char* line; int exit_code; } cases[] = {
+        {"WAITFORSTRING Password# the board's prompt", 0},
+        {"WAITFORSTRING Password   # the board's prompt", 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TearDown();
+        SetUp();
+        attach_modem("number 1\n attempt CONNECT 2400\n greeting after 5 \"\\r\\nPassword: \"\n");
+        sim::set_dos_time_cost_us(2000);
+        const sim::program_result result = run_script(std::string("DIAL 1\n") + c.line + "\nATI|\n");
+        EXPECT_EQ(c.exit_code, result.exit_code);
+        EXPECT_EQ(c.exit_code == 0, contains(sent(), "ATI\r"));
+    }
+}
+
 } // namespace
