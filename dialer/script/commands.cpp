@@ -6,7 +6,6 @@
 #include "dialer/platform/console.h"
 #include "dialer/script/dial.h"
 #include "dialer/script/log_file.h"
-#include "dialer/script/script_reader.h"
 #include "dialer/script/timed_waits.h"
 #include "rt/stdio.h"
 #include "rt/stdlib.h"

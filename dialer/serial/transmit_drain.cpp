@@ -20,7 +20,7 @@ constexpr int32_t SLOWEST_BAUD = 300;
 void drain_transmit(RS232& port)
 {
     int16_t queued = port.tx_used();
-    if (queued <= 0)
+    if (queued < 0)
         queued = 0;
     int32_t baud = port.current.baud < SLOWEST_BAUD ? SLOWEST_BAUD : port.current.baud;
     int32_t byte_ms = BITS_PER_BYTE * 1000 / baud + 1;
