@@ -65,8 +65,8 @@ public:
     int16_t auto_answer_left_on;
 
 private:
-    void write(const char* text);
-    void pause(int32_t ms);
     // Carrier detect off, or not reported by the port, within a short wait.
     bool carrier_gone();
+    void write(const char* text);
+    void pause(int32_t ms);
 };
