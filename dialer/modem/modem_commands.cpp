@@ -76,8 +76,7 @@ int16_t Modem::hangup() {
 
 int16_t Modem::end_auto_answer() {
     auto_answer_left_on = 0;
-    write("ATS0=0\r");
-    return rara_for_ok();
+    return command("ATS0=0");
 }
 
 bool Modem::carrier_gone() {
