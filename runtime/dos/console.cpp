@@ -138,12 +138,13 @@ int16_t read_line(char* buffer, int16_t max_chars)
 }
 
 // Through the BIOS, not standard output: a redirected run still beeps and
-// gets no control character in its file.
+// gets no control character in its file. The bell draws nothing, so any
+// page will do.
 void bell()
 {
     fflush(out);
     x86_regs r = video(VIDEO_TELETYPE, '\a');
-    r.bx = uint16_t(active_page() << 8);
+    r.bx = 0;
     call_int10(&r);
 }
 
