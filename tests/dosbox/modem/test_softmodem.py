@@ -195,19 +195,21 @@ class SoftmodemTest(harness.DosboxTestCase):
         self.assertBytesEqual(session.dos_bytes(expected), result.stdout, "standard output")
 
     def test_text_before_hangup_reaches_the_far_end_at_2400(self):
-        # The definition keeps the line at 2400 bit/s whatever CONNECT says;
-        # the line of text is still in the transmit queue when HANGUP starts.
-        text = "SEE YOU TOMORROW, BYE FOR NOW"
+        # The definition keeps the line at 2400 bit/s whatever CONNECT says.
+        # Twenty lines of 68 characters are more than the transmit queue
+        # holds, and most of them are still in it when HANGUP starts.
+        lines = [chr(ord("A") + n) * 68 for n in range(20)]
         with Listener() as far_end:
             script = ("NAME Softmodem at 2400\nINIT AT &F &C1 &D2\nINITBAUD 2400\nLOCKBAUD 1\nMODEMEND\n"
-                      f"DIAL {far_end.number}\n{text}|\nHANGUP\n")
+                      f"DIAL {far_end.number}\n" + "".join(line + "|\n" for line in lines) + "HANGUP\n")
             files = dict(session.SETUP_FILES, **{"BYE.SCR": script.replace("\n", "\r\n").encode()})
             port = harness.free_tcp_port()
             result = self.run_dos("QVDIAL.EXE", "-F", "BYE.SCR", files=files,
                                   serial={1: harness.serial_softmodem(port)}, time_limit=TIME_LIMIT)
             self.assertTrue(far_end.closed.wait(5), "the call's connection closed")
         self.assertExitCode(result, 0)
-        self.assertEqual((text + "\r").encode(), far_end.received, "what the far end got")
+        self.assertEqual("".join(line + "\r" for line in lines).encode(), far_end.received,
+                         "what the far end got")
         self.assertIn(b"\t Status: Success\r\n\r\n Hanging up\r\n", result.stdout)
         self.assertTrue(result.stdout.endswith(b"\t Status: Success\r\n"), result.stdout[-200:])
 
