@@ -43,15 +43,18 @@ Modem* entry_modem = nullptr;
 
 // The one exit handler: every end of the program passes here. Destroying
 // the port puts the UART's former settings back and unhooks its IRQ line;
-// DTR and RTS stay raised while carrier is present.
+// DTR and RTS stay raised while a call is up or being answered.
 void shut_down()
 {
     rt::fflush(rt::out);
     if (entry_port != nullptr) {
         // What is queued for the modem leaves before the port closes; a
-        // call that is up stays up, unless the program was to end it.
+        // call that is up, or being answered, stays up, unless the program
+        // was to end it.
         drain_transmit(*entry_port);
-        if (entry_port->carrier() > 0 && hang_up_at_end == 0)
+        const bool call =
+            entry_port->carrier() > 0 || (entry_modem != nullptr && entry_modem->answering_ring != 0);
+        if (call && hang_up_at_end == 0)
             entry_port->keep_line_raised();
     }
     close_script();

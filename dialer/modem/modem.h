@@ -63,6 +63,9 @@ public:
     // A call wait ended with a call answered while S0 was 1; the modem could
     // take no command then, so the hang-up of that call sets S0 back to 0.
     int16_t auto_answer_left_on;
+    // The last wait for a connection ended at a RING, answered with ATA:
+    // the call may still come up. Cleared by the next wait and a hang-up.
+    int16_t answering_ring;
 
 private:
     // Carrier detect off, or not reported by the port, within a short wait.

@@ -49,6 +49,7 @@ int16_t Modem::answer() {
 }
 
 int16_t Modem::hangup() {
+    answering_ring = 0;
     // What is queued for the remote leaves first: behind a DTR drop it would
     // be lost, or taken by the modem as a command.
     drain_transmit(*port);

@@ -115,13 +115,15 @@ TEST_F(MainLoop, DialOptionWithoutNumberDialsNothing)
     EXPECT_FALSE(contains(sent(), "ATD"));
 }
 
-// The ATA that answers a RING during -D leaves the port before the end.
+// The ATA that answers a RING during -D leaves the port before the end,
+// and DTR stays up for the call being answered.
 TEST_F(MainLoop, DialOptionAnswerToARingLeavesBeforeTheEnd)
 {
     attach_modem("number *\n  progress RING\n  attempt NO ANSWER\n");
     sim::program_result result = run({"-D555"});
     EXPECT_EQ(0, result.exit_code);
     EXPECT_TRUE(contains(sent(), "ATDT555\rATA\r")) << testing::PrintToString(sent());
+    EXPECT_TRUE(sim::com_port(0)->dtr());
 }
 
 // A quoted argument is one argument, without its quotes.
