@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """QVDIAL.EXE in DOSBox on COM1 against the project's modem simulator over
-the nullmodem: a -D dial that connects, one that finds the line busy, a
-modem that is not there, the terminal of -T with typed keys, and a ring
-that comes after more silence than the simulator's idle timeout.
+the nullmodem: a -D dial that connects, one that finds the line busy (code
+45), a modem that is not there, the terminal of -T with typed keys, and a
+ring that comes after more silence than the simulator's idle timeout.
 
 The simulator echoes (E1) and answers in words (V1), so the output holds
 QVdial's lines with the modem's echo and replies between them. None of it
@@ -58,9 +58,9 @@ class SimulatorSessionTest(harness.DosboxTestCase):
         self.assertIn(b"Welcome to the board.", session.line_bytes(modem_log, "<dte"),
                       "the simulator sent its greeting")
 
-    def test_dial_on_a_busy_line(self):
+    def test_dial_on_a_busy_line_ends_with_code_45(self):
         result, _ = self.run_with_modem(CALLS, "-D555-0199")
-        self.assertExitCode(result, 0)
+        self.assertExitCode(result, 45)
         expected = (session.initialization("Success", session.echoing_modem_ok())
                     + session.dial_attempt("555-0199", 1, 1,
                                            session.echoed("ATDT555-0199") + session.reply("BUSY"),

@@ -43,10 +43,11 @@ TEST_F(LineSpeed, InitbaudSetsTheLineFromTheInitialisationOn)
         std::vector<std::string> args;
         const char* script;
         uint32_t speed;
+        int exit_code;   // the line is busy: a -D ends with 45, the script goes on
     } cases[] = {
-        {2400, {"-B19200", "-D555"}, nullptr, 2400},
-        {9600, {"-D555"}, nullptr, 2400},
-        {2400, {"-B19200", "-F", "FAST.SCR"}, "NAME Fast\nINITBAUD 9600\nMODEMEND\nDIAL 555\n", 9600},
+        {2400, {"-B19200", "-D555"}, nullptr, 2400, 45},
+        {9600, {"-D555"}, nullptr, 2400, 45},
+        {2400, {"-B19200", "-F", "FAST.SCR"}, "NAME Fast\nINITBAUD 9600\nMODEMEND\nDIAL 555\n", 9600, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args) + " setup " + std::to_string(c.setup_baud));
@@ -60,7 +61,7 @@ TEST_F(LineSpeed, InitbaudSetsTheLineFromTheInitialisationOn)
         {
             speed_probe probe(*sim::com_port(0), *line);
             const sim::program_result result = run(c.args);
-            EXPECT_EQ(0, result.exit_code);
+            EXPECT_EQ(c.exit_code, result.exit_code);
             speeds = probe.speeds;
         }
         EXPECT_TRUE(app_test::contains(sent(), "ATDT555\r")) << sent();
