@@ -1,0 +1,328 @@
+// FGPROBE command...
+// A foreground program for the qvload tests: it fills memory with a
+// pattern, presses the hot key as DOSBox allows (the BIOS shift flags set,
+// a byte written to the keyboard controller, which answers FAh and IRQ 1),
+// lets the pop-up run and checks its memory and the whole vector table after
+// each. Commands, run in order:
+//   STATE       the largest free block (INT 21h 48h, taken after this
+//               program cut itself to 64 KB), the F200h answer, free EMS
+//               pages, the largest free XMS block and the vectors qvload
+//               hooks
+//   F202        ask qvload to unload; print the answer
+//   FILL kb     allocate kb KB and fill them with the pattern (default 256)
+//   SHIFT hh    the shift flags the hot key presses set (default 0A)
+//   TIMER       later presses wait for the pop-up at a timer tick (default)
+//   IDLE        later presses wait inside INT 28h calls, with DOS's busy
+//               byte set as DOS sets it in a console wait; first they check
+//               that no pop-up comes at a tick while DOS is busy
+//   POP n       press the hot key n times; each pop-up is awaited (the
+//               stand-in's count grows), then memory and vectors are checked;
+//               the first press without a pop-up ends the series
+//   NOPOP n     press n times; each waits a second for a pop-up that should
+//               not come, then checks memory and vectors
+//   DISKFREE d  free bytes on drive d
+// Output, on standard output: lines of key=value words; each POP and NOPOP
+// ends with a line beginning "series=". Exit code 0, or 1 for a command it
+// cannot run.
+#include "rt/stdio.h"
+#include "rt/stdlib.h"
+#include "rt/string.h"
+#include "runtime/dos/bios_call.h"
+#include "runtime/dos/dos_functions.h"
+#include "runtime/dos/far_memory.h"
+#include "tests/dosbox/progs/loader_probe.h"
+
+using namespace loader_probe;
+
+extern "C" {
+void fg_pattern_fill(uint16_t segment, uint16_t dwords, uint32_t value, uint32_t step);
+uint32_t fg_pattern_check(uint16_t segment, uint16_t dwords, uint32_t value, uint32_t step);
+}
+
+namespace {
+
+constexpr uint8_t DOS_ALLOCATE = 0x48;
+constexpr uint8_t DOS_INDOS_ADDRESS = 0x34;
+constexpr uint8_t DOS_DISK_FREE = 0x36;
+constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
+constexpr uint8_t KEYBOARD_ENABLE = 0xF4;        // answered with FAh and IRQ 1
+constexpr uint8_t SHIFT_BITS = 0x0F;
+constexpr uint8_t EMS_VECTOR = 0x67;
+constexpr uint16_t EMS_NAME_OFFSET = 0x0A;
+constexpr uint16_t XMS_INSTALLED_CHECK = 0x4300;
+constexpr uint16_t XMS_ENTRY_ADDRESS = 0x4310;
+constexpr uint8_t XMS_QUERY_FREE = 0x08;
+
+constexpr uint8_t HOOKED_VECTORS[] = {0x08, 0x09, 0x10, 0x13, 0x1B, 0x23, 0x24, 0x28, 0x2F};
+constexpr uint16_t VECTOR_TABLE_BYTES = 1024;
+
+constexpr uint16_t POPUP_TIMEOUT_TICKS = 91;     // 5 s
+constexpr uint16_t NO_POPUP_TICKS = 18;          // 1 s
+constexpr uint16_t BUSY_DOS_TICKS = 4;           // no pop-up at a tick while DOS is busy
+constexpr uint16_t CHUNK_PARAGRAPHS = 0x1000;    // 64 KB
+constexpr uint32_t PATTERN_FACTOR = 0x9E3779B1u;
+constexpr uint32_t PATTERN_SEED = 0x51A7C0DEu;
+constexpr int MAX_REPORTED_FAULTS = 5;
+
+uint16_t fill_segment, fill_paragraphs;
+uint8_t press_shift = DEFAULT_HOTKEY_SHIFT;
+bool wait_in_idle_calls = false;
+uint8_t vector_copy[VECTOR_TABLE_BYTES];
+int reported_faults;
+
+uint32_t pattern_at(uint32_t linear) { return linear * PATTERN_FACTOR + PATTERN_SEED; }
+
+void port_out(uint16_t port, uint8_t value)
+{
+    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
+}
+
+uint16_t largest_free_block()
+{
+    x86_regs r = make_regs(dos_ax(DOS_ALLOCATE));
+    r.bx = 0xFFFF;
+    call_int21(&r);
+    return r.bx;
+}
+
+bool ems_present()
+{
+    x86_regs r = make_regs(dos_ax(DOS_GET_VECTOR, EMS_VECTOR));
+    call_int21(&r);
+    const char name[] = "EMMXXXX0";
+    for (uint16_t i = 0; i < 8; ++i)
+        if (far_read8(r.es, uint16_t(EMS_NAME_OFFSET + i)) != uint8_t(name[i])) return false;
+    return true;
+}
+
+// INT 67h AH = 42h: BX = unallocated pages.
+long ems_free_pages()
+{
+    if (!ems_present()) return -1;
+    uint16_t ax = 0x4200, bx = 0;
+    asm volatile("int $0x67" : "+a"(ax), "+b"(bx) : : "dx", "memory", "cc");
+    return (ax >> 8) == 0 ? long(bx) : -1;
+}
+
+// XMS function 08h: AX = the largest free block in KB.
+long xms_largest_free()
+{
+    uint16_t ax = XMS_INSTALLED_CHECK;
+    asm volatile("int $0x2f" : "+a"(ax) : : "bx", "cx", "dx", "memory", "cc");
+    if (uint8_t(ax) != 0x80) return -1;
+    uint16_t entry[2] = {0, 0};
+    uint16_t segment = 0;
+    ax = XMS_ENTRY_ADDRESS;
+    asm volatile("pushw %%es\n\tint $0x2f\n\tmov %%es, %%cx\n\tpopw %%es"
+                 : "+a"(ax), "+b"(entry[0]), "=c"(segment) : : "dx", "memory", "cc");
+    entry[1] = segment;
+    ax = uint16_t(XMS_QUERY_FREE << 8);
+    asm volatile("lcallw *%1" : "+a"(ax) : "m"(entry) : "bx", "cx", "dx", "memory", "cc");
+    return long(ax);
+}
+
+void print_vector(uint8_t vector)
+{
+    x86_regs r = make_regs(dos_ax(DOS_GET_VECTOR, vector));
+    call_int21(&r);
+    rt::printf(" v%02X=%04X:%04X", unsigned(vector), unsigned(r.es), unsigned(r.bx));
+}
+
+void print_state()
+{
+    rt::printf("state largest=%04X f200=%04X ems=%ld xms=%ld", unsigned(largest_free_block()),
+               unsigned(multiplex(LOADER_INSTALLED_CHECK)), ems_free_pages(), xms_largest_free());
+    for (uint8_t v : HOOKED_VECTORS) print_vector(v);
+    rt::printf("\n");
+}
+
+bool fill(uint16_t kb)
+{
+    uint32_t paragraphs = uint32_t(kb) * 64;
+    x86_regs r = make_regs(dos_ax(DOS_ALLOCATE));
+    r.bx = uint16_t(paragraphs);
+    if (paragraphs > 0xFFFF || call_int21(&r)) {
+        rt::printf("fill failed largest=%04X\n", unsigned(largest_free_block()));
+        return false;
+    }
+    fill_segment = r.ax;
+    fill_paragraphs = uint16_t(paragraphs);
+    for (uint32_t done = 0; done < fill_paragraphs; done += CHUNK_PARAGRAPHS) {
+        uint16_t segment = uint16_t(fill_segment + done);
+        uint32_t n = fill_paragraphs - done < CHUNK_PARAGRAPHS ? fill_paragraphs - done : CHUNK_PARAGRAPHS;
+        fg_pattern_fill(segment, uint16_t(n * 4), pattern_at(uint32_t(segment) * 16), 4 * PATTERN_FACTOR);
+    }
+    rt::printf("fill kb=%u segment=%04X\n", unsigned(kb), unsigned(fill_segment));
+    return true;
+}
+
+uint32_t pattern_faults()
+{
+    uint32_t bad = 0;
+    for (uint32_t done = 0; done < fill_paragraphs; done += CHUNK_PARAGRAPHS) {
+        uint16_t segment = uint16_t(fill_segment + done);
+        uint32_t n = fill_paragraphs - done < CHUNK_PARAGRAPHS ? fill_paragraphs - done : CHUNK_PARAGRAPHS;
+        bad += fg_pattern_check(segment, uint16_t(n * 4), pattern_at(uint32_t(segment) * 16), 4 * PATTERN_FACTOR);
+    }
+    return bad;
+}
+
+void copy_vector_table()
+{
+    for (uint16_t i = 0; i < VECTOR_TABLE_BYTES; ++i) vector_copy[i] = far_read8(0, i);
+}
+
+// The number of vectors that differ from the copy; the first in *first.
+int vector_faults(int* first)
+{
+    int bad = 0;
+    *first = -1;
+    for (uint16_t v = 0; v < VECTOR_TABLE_BYTES / 4; ++v) {
+        for (uint16_t b = 0; b < 4; ++b) {
+            if (far_read8(0, uint16_t(v * 4 + b)) != vector_copy[v * 4 + b]) {
+                if (*first < 0) *first = v;
+                ++bad;
+                break;
+            }
+        }
+    }
+    return bad;
+}
+
+// DOS's busy byte (InDOS), as INT 21h 34h gives it.
+void indos_address(uint16_t* segment, uint16_t* offset)
+{
+    x86_regs r = make_regs(dos_ax(DOS_INDOS_ADDRESS));
+    call_int21(&r);
+    *segment = r.es;
+    *offset = r.bx;
+}
+
+// The hot key as DOSBox allows: the shift flags as the hot key's, then a
+// byte to the keyboard controller, answered with FAh and IRQ 1. The flags
+// stay set until release_hotkey, since the IRQ comes a moment later.
+uint8_t press_hotkey()
+{
+    uint8_t flags = far_read8(BIOS_DATA, BIOS_KEYBOARD_FLAGS);
+    far_write8(BIOS_DATA, BIOS_KEYBOARD_FLAGS, uint8_t((flags & ~SHIFT_BITS) | (press_shift & SHIFT_BITS)));
+    port_out(KEYBOARD_DATA_PORT, KEYBOARD_ENABLE);
+    return flags;
+}
+
+void release_hotkey(uint8_t flags) { far_write8(BIOS_DATA, BIOS_KEYBOARD_FLAGS, flags); }
+
+// Waits up to ticks for the stand-in's count to move past count; in the
+// idle mode while calling INT 28h.
+bool await_popup(uint16_t count, uint16_t ticks, bool idle_calls)
+{
+    uint16_t start = bios_ticks();
+    while (popup_count() == count) {
+        if (uint16_t(bios_ticks() - start) >= ticks) return false;
+        if (idle_calls) asm volatile("int $0x28" : : : "memory");
+    }
+    return true;
+}
+
+struct series_result {
+    int pressed = 0, popped = 0, memory_bad = 0, vectors_bad = 0, popped_while_dos_busy = 0;
+};
+
+// One press: whether a pop-up came; memory and vectors checked afterwards.
+bool one_press(int number, bool expect_popup, series_result& result)
+{
+    uint16_t count = popup_count();
+    bool popped;
+    if (expect_popup && wait_in_idle_calls) {
+        uint16_t segment, offset;
+        indos_address(&segment, &offset);
+        uint8_t busy = far_read8(segment, offset);
+        far_write8(segment, offset, 1);
+        uint8_t flags = press_hotkey();
+        if (await_popup(count, BUSY_DOS_TICKS, false)) ++result.popped_while_dos_busy;
+        popped = await_popup(count, POPUP_TIMEOUT_TICKS, true);
+        far_write8(segment, offset, busy);
+        release_hotkey(flags);
+    } else {
+        uint8_t flags = press_hotkey();
+        popped = await_popup(count, expect_popup ? POPUP_TIMEOUT_TICKS : NO_POPUP_TICKS, false);
+        release_hotkey(flags);
+    }
+    ++result.pressed;
+    if (popped) ++result.popped;
+    uint32_t memory = pattern_faults();
+    int first_vector;
+    int vectors = vector_faults(&first_vector);
+    if (memory) ++result.memory_bad;
+    if (vectors) ++result.vectors_bad;
+    if ((memory || vectors) && reported_faults++ < MAX_REPORTED_FAULTS) {
+        rt::printf("fault press=%d memory_dwords=%lu vectors=%d first_vector=%02X\n", number,
+                   static_cast<unsigned long>(memory), vectors, unsigned(first_vector & 0xFF));
+        copy_vector_table();  // report each change once
+    }
+    rt::printf("press=%d popup=%s count=%u\n", number, popped ? "yes" : "no", unsigned(popup_count()));
+    return popped;
+}
+
+void run_series(int presses, bool expect_popup)
+{
+    series_result result;
+    copy_vector_table();
+    for (int i = 1; i <= presses; ++i)
+        if (!one_press(i, expect_popup, result) && expect_popup) break;
+    rt::printf("series=%s pressed=%d popped=%d count=%u memory_bad=%d vectors_bad=%d "
+               "popped_while_dos_busy=%d f200_in_popup=%04X\n",
+               expect_popup ? "pop" : "nopop", result.pressed, result.popped, unsigned(popup_count()),
+               result.memory_bad, result.vectors_bad, result.popped_while_dos_busy,
+               unsigned(far_read16(BIOS_DATA, POPUP_F200_ANSWER)));
+}
+
+void print_disk_free(char drive)
+{
+    x86_regs r = make_regs(uint16_t(DOS_DISK_FREE << 8));
+    r.dx = uint16_t(rt::toupper(uint8_t(drive)) - 'A' + 1);
+    call_int21(&r);
+    uint32_t bytes = r.ax == 0xFFFF ? 0 : uint32_t(r.ax) * r.bx * r.cx;
+    rt::printf("diskfree drive=%c bytes=%lu\n", char(rt::toupper(uint8_t(drive))), static_cast<unsigned long>(bytes));
+}
+
+int usage(const char* word)
+{
+    rt::printf("FGPROBE: cannot run %s\n", word);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (rt::stricmp(word, "STATE") == 0) {
+            print_state();
+        } else if (rt::stricmp(word, "F202") == 0) {
+            rt::printf("f202=%04X\n", unsigned(multiplex(LOADER_UNLOAD)));
+        } else if (rt::stricmp(word, "TIMER") == 0 || rt::stricmp(word, "IDLE") == 0) {
+            wait_in_idle_calls = rt::stricmp(word, "IDLE") == 0;
+        } else if (!value) {
+            return usage(word);
+        } else if (rt::stricmp(word, "FILL") == 0) {
+            if (fill_paragraphs || !fill(uint16_t(rt::atoi(value)))) return 1;
+            ++i;
+        } else if (rt::stricmp(word, "SHIFT") == 0) {
+            long shift = parse_hex(value);
+            if (shift < 0 || shift > 0xFF) return usage(value);
+            press_shift = uint8_t(shift);
+            ++i;
+        } else if (rt::stricmp(word, "POP") == 0 || rt::stricmp(word, "NOPOP") == 0) {
+            run_series(rt::atoi(value), rt::stricmp(word, "POP") == 0);
+            ++i;
+        } else if (rt::stricmp(word, "DISKFREE") == 0) {
+            print_disk_free(value[0]);
+            ++i;
+        } else {
+            return usage(word);
+        }
+    }
+    return 0;
+}
