@@ -93,6 +93,15 @@ class HarnessTest(harness.DosboxTestCase):
         self.assertBytesEqual(b"hello\r\n", result.stdout, "standard output")
         self.assertEqual({"SUB/NEW.DAT": b"\x00\x01data\xff"}, result.files)
 
+    def test_after_lines_run_once_the_exit_code_is_kept(self):
+        # The after line's own exit code 0 must not replace the program's 3.
+        result = self.run_dos("T.COM", files={"T.COM": exit_code_program(3),
+                                              "W.COM": file_writer_program("AFTER.TXT", b"x", "")},
+                              after=["W.COM"])
+        self.assertExitCode(result, 3)
+        self.assertBytesEqual(b"ran\r\n", result.stdout, "standard output")
+        self.assertEqual({"AFTER.TXT": b"x"}, result.files)
+
     def test_time_limit_kills_dosbox(self):
         start = time.monotonic()
         result = harness.run("HANG.COM", files={"HANG.COM": HANG}, time_limit=3)
