@@ -33,6 +33,10 @@ constexpr uint16_t BIOS_TICKS = 0x006C;               // low word of the tick co
 // Its image is loaded afresh at every pop-up, so the record lives here.
 constexpr uint16_t POPUP_COUNT = 0x00F0;              // pop-ups since registration
 constexpr uint16_t POPUP_F200_ANSWER = 0x00F2;        // F200h as the last pop-up saw it
+// With QVMTIME set: the time stamp counter's low dword when the last
+// pop-up's entry began and when it was about to return.
+constexpr uint16_t POPUP_ENTERED_AT = 0x00F4;
+constexpr uint16_t POPUP_RETURNED_AT = 0x00F8;
 
 // The stand-in's hot key unless QVMKEY says otherwise: Alt + left Shift,
 // any key event (scan 0), as the probe presses it.
@@ -48,6 +52,26 @@ inline uint16_t multiplex(uint16_t ax, uint16_t es = 0, uint16_t bx = 0)
                  "popw %%es"
                  : "+a"(ax), "+b"(bx), "+c"(es) : : "dx", "si", "di", "memory", "cc");
     return ax;
+}
+
+// The time stamp counter's low dword (RDTSC: a Pentium's, and DOSBox's,
+// where it counts emulated cycles). Only for the timing runs.
+inline uint32_t time_stamp()
+{
+    uint32_t low, high;
+    asm volatile("rdtsc" : "=a"(low), "=d"(high));
+    return low;
+}
+
+inline void far_write32(uint16_t segment, uint16_t offset, uint32_t v)
+{
+    far_write16(segment, offset, uint16_t(v));
+    far_write16(segment, uint16_t(offset + 2), uint16_t(v >> 16));
+}
+
+inline uint32_t far_read32(uint16_t segment, uint16_t offset)
+{
+    return far_read16(segment, offset) | uint32_t(far_read16(segment, uint16_t(offset + 2))) << 16;
 }
 
 inline uint16_t popup_count() { return far_read16(BIOS_DATA, POPUP_COUNT); }

@@ -21,6 +21,12 @@
 //   NOPOP n     press n times; each waits a second for a pop-up that should
 //               not come, then checks memory and vectors
 //   DISKFREE d  free bytes on drive d
+//   MCB         DOS's chain of memory blocks, one line a block
+//   TIME n      n pop-ups as with IDLE, timed with RDTSC (the stand-in must
+//               run with QVMTIME=1): cycles from the hot key to the entry
+//               and from the entry's return to this program running again
+//   COPY kb     cycles of a plain memory copy of kb KB (64 KB at a time,
+//               from the filled memory), for comparison
 // Output, on standard output: lines of key=value words; each POP and NOPOP
 // ends with a line beginning "series=". Exit code 0, or 1 for a command it
 // cannot run.
@@ -30,6 +36,7 @@
 #include "runtime/dos/bios_call.h"
 #include "runtime/dos/dos_functions.h"
 #include "runtime/dos/far_memory.h"
+#include "runtime/dos/memory_layout.h"
 #include "tests/dosbox/progs/loader_probe.h"
 
 using namespace loader_probe;
@@ -37,6 +44,7 @@ using namespace loader_probe;
 extern "C" {
 void fg_pattern_fill(uint16_t segment, uint16_t dwords, uint32_t value, uint32_t step);
 uint32_t fg_pattern_check(uint16_t segment, uint16_t dwords, uint32_t value, uint32_t step);
+void fg_copy(uint16_t to_segment, uint16_t from_segment, uint16_t dwords);
 }
 
 namespace {
@@ -44,6 +52,8 @@ namespace {
 constexpr uint8_t DOS_ALLOCATE = 0x48;
 constexpr uint8_t DOS_INDOS_ADDRESS = 0x34;
 constexpr uint8_t DOS_DISK_FREE = 0x36;
+constexpr uint8_t DOS_FREE_BLOCK = 0x49;
+constexpr uint8_t DOS_LIST_OF_LISTS = 0x52;
 constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
 constexpr uint8_t KEYBOARD_ENABLE = 0xF4;        // answered with FAh and IRQ 1
 constexpr uint8_t SHIFT_BITS = 0x0F;
@@ -276,6 +286,98 @@ void run_series(int presses, bool expect_popup)
                unsigned(far_read16(BIOS_DATA, POPUP_F200_ANSWER)));
 }
 
+// The idle-call press of one_press, time-stamped: the pop-up starts at the
+// first INT 28h after the keyboard interrupt, so no tick is waited for.
+bool timed_press(uint32_t* to_entry, uint32_t* back)
+{
+    uint16_t count = popup_count();
+    uint16_t segment, offset;
+    indos_address(&segment, &offset);
+    uint8_t busy = far_read8(segment, offset);
+    far_write8(segment, offset, 1);
+    uint32_t pressed = time_stamp();
+    uint8_t flags = press_hotkey();
+    bool popped = await_popup(count, POPUP_TIMEOUT_TICKS, true);
+    uint32_t running = time_stamp();
+    far_write8(segment, offset, busy);
+    release_hotkey(flags);
+    *to_entry = far_read32(BIOS_DATA, POPUP_ENTERED_AT) - pressed;
+    *back = running - far_read32(BIOS_DATA, POPUP_RETURNED_AT);
+    return popped;
+}
+
+// KB from this program's environment block to the end of its filled
+// memory: what a pop-up saves of it, near enough.
+uint32_t foreground_kb()
+{
+    uint16_t environment = far_read16(rt::dos::psp_segment, PSP_ENVIRONMENT);
+    uint16_t first = environment && environment < rt::dos::psp_segment ? environment : rt::dos::psp_segment;
+    return (uint32_t(fill_segment) + fill_paragraphs - (first - 1)) / 64;
+}
+
+void run_timing(int presses)
+{
+    uint32_t to_entry_sum = 0, back_sum = 0;   // a few million cycles each
+    int popped = 0;
+    for (int i = 0; i < presses; ++i) {
+        uint32_t to_entry, back;
+        if (!timed_press(&to_entry, &back)) break;
+        ++popped;
+        to_entry_sum += to_entry;
+        back_sum += back;
+    }
+    unsigned long n = popped ? static_cast<unsigned long>(popped) : 1;
+    rt::printf("time popups=%d to_entry=%lu back=%lu foreground_kb=%lu memory_bad=%d\n", popped,
+               static_cast<unsigned long>(to_entry_sum / n), static_cast<unsigned long>(back_sum / n),
+               static_cast<unsigned long>(foreground_kb()), pattern_faults() ? 1 : 0);
+}
+
+void run_copy(uint16_t kb)
+{
+    x86_regs r = make_regs(dos_ax(DOS_ALLOCATE));
+    r.bx = CHUNK_PARAGRAPHS;
+    if (!fill_paragraphs || call_int21(&r)) {
+        rt::printf("copy failed\n");
+        return;
+    }
+    uint16_t scratch = r.ax;
+    uint32_t start = time_stamp();
+    for (uint32_t left = uint32_t(kb) * 1024, at = 0; left; ) {
+        uint32_t n = left < 0x10000 ? left : 0x10000;
+        fg_copy(scratch, uint16_t(fill_segment + at % fill_paragraphs), uint16_t(n / 4));
+        left -= n;
+        at += n / 16;
+        if (at + CHUNK_PARAGRAPHS > fill_paragraphs) at = 0;
+    }
+    uint32_t cycles = time_stamp() - start;
+    r = make_regs(dos_ax(DOS_FREE_BLOCK));
+    r.es = scratch;
+    call_int21(&r);
+    rt::printf("copy kb=%u cycles=%lu\n", unsigned(kb), static_cast<unsigned long>(cycles));
+}
+
+// INT 21h 52h: ES:BX-2 holds the first block's segment.
+void print_memory_blocks()
+{
+    x86_regs r = make_regs(uint16_t(DOS_LIST_OF_LISTS << 8));
+    call_int21(&r);
+    uint16_t mcb = far_read16(r.es, uint16_t(r.bx - 2));
+    for (int n = 0; n < 100; ++n) {
+        uint8_t signature = far_read8(mcb, 0);
+        uint16_t owner = far_read16(mcb, 1), paragraphs = far_read16(mcb, 3);
+        char name[9];
+        for (uint16_t i = 0; i < 8; ++i) {
+            char c = char(far_read8(mcb, uint16_t(8 + i)));
+            name[i] = c > ' ' && c < 127 ? c : 0;
+        }
+        name[8] = 0;
+        rt::printf("mcb segment=%04X owner=%04X paragraphs=%04X name=%s\n", unsigned(mcb + 1),
+                   unsigned(owner), unsigned(paragraphs), name[0] ? name : "-");
+        if (signature != 'M') break;
+        mcb = uint16_t(mcb + paragraphs + 1);
+    }
+}
+
 void print_disk_free(char drive)
 {
     x86_regs r = make_regs(uint16_t(DOS_DISK_FREE << 8));
@@ -302,6 +404,8 @@ int main(int argc, char** argv)
             print_state();
         } else if (rt::stricmp(word, "F202") == 0) {
             rt::printf("f202=%04X\n", unsigned(multiplex(LOADER_UNLOAD)));
+        } else if (rt::stricmp(word, "MCB") == 0) {
+            print_memory_blocks();
         } else if (rt::stricmp(word, "TIMER") == 0 || rt::stricmp(word, "IDLE") == 0) {
             wait_in_idle_calls = rt::stricmp(word, "IDLE") == 0;
         } else if (!value) {
@@ -316,6 +420,12 @@ int main(int argc, char** argv)
             ++i;
         } else if (rt::stricmp(word, "POP") == 0 || rt::stricmp(word, "NOPOP") == 0) {
             run_series(rt::atoi(value), rt::stricmp(word, "POP") == 0);
+            ++i;
+        } else if (rt::stricmp(word, "TIME") == 0) {
+            run_timing(rt::atoi(value));
+            ++i;
+        } else if (rt::stricmp(word, "COPY") == 0) {
+            run_copy(uint16_t(rt::atoi(value)));
             ++i;
         } else if (rt::stricmp(word, "DISKFREE") == 0) {
             print_disk_free(value[0]);

@@ -57,3 +57,29 @@ fg_pattern_check:
         .size fg_pattern_check, . - fg_pattern_check
 
         .section .note.GNU-stack, "", @progbits
+
+// void fg_copy(uint16_t to_segment, uint16_t from_segment, uint16_t dwords):
+// a plain memory copy, for the timing runs.
+        .section .text.fg_copy, "ax", @progbits
+        .globl fg_copy
+        .type fg_copy, @function
+fg_copy:
+        pushl   %esi
+        pushl   %edi
+        push    %ds
+        push    %es
+        movw    16(%esp), %es           // 4 return + 8 + 4 pushed
+        movw    20(%esp), %cx
+        movw    24(%esp), %ax
+        mov     %cx, %ds
+        mov     %ax, %cx
+        xor     %si, %si
+        xor     %di, %di
+        cld
+        rep movsl
+        pop     %es
+        pop     %ds
+        popl    %edi
+        popl    %esi
+        retl
+        .size fg_copy, . - fg_copy

@@ -16,6 +16,8 @@
 //                  the n-th pop-up
 //   QVMSHOW=t      hold each pop-up t timer ticks and copy the screen, as the
 //                  pop-up shows it, to POPUP.TXT beside QVM.EXE
+//   QVMTIME=1      time the registration call and stamp each pop-up's entry
+//                  and return, with RDTSC (DOSBox: emulated cycles)
 // Messages go to standard output: "QVM: registered" or what went wrong.
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
@@ -59,6 +61,7 @@ struct options {
     uint8_t return_code = 0;
     int32_t unload_at = -1;                       // -1: never
     uint16_t show_ticks = 0;
+    bool timed = false;
 };
 
 // Set before registering, so the saved image, which every pop-up starts
@@ -96,6 +99,7 @@ bool read_options()
     if (const char* v = rt::getenv("QVMRC")) o.return_code = uint8_t(rt::atoi(v));
     if (const char* v = rt::getenv("QVMUNLOAD")) o.unload_at = rt::atol(v);
     if (const char* v = rt::getenv("QVMSHOW")) o.show_ticks = uint16_t(rt::atoi(v));
+    if (const char* v = rt::getenv("QVMTIME")) o.timed = rt::atoi(v) != 0;
     return true;
 }
 
@@ -143,8 +147,11 @@ uint16_t register_popup(uint8_t shift, uint8_t scan)
     if (o.do_register) {
         far_write16(BIOS_DATA, POPUP_COUNT, 0);
         far_write16(BIOS_DATA, POPUP_F200_ANSWER, 0);
+        uint32_t start = o.timed ? time_stamp() : 0;
         uint16_t answer = register_popup(o.shift, o.scan);
+        uint32_t cycles = o.timed ? time_stamp() - start : 0;
         rt::printf(answer == 0 ? "QVM: registered\n" : "QVM: registration refused (%04X)\n", answer);
+        if (o.timed) rt::printf("QVM: registration took %lu cycles\n", static_cast<unsigned long>(cycles));
         if (o.rekey) rt::printf("QVM: hot key change answered %04X\n", register_popup(o.rekey_shift, o.rekey_scan));
         if (answer == 0 && o.unload_at == 0) rt::printf("QVM: unload asked, answered %04X\n", multiplex(LOADER_UNLOAD));
     }
@@ -188,6 +195,7 @@ void copy_screen_to_file(uint16_t segment, uint16_t page)
 // current and the vector table of the registration in force.
 extern "C" void qvm_popup()
 {
+    if (settings.timed) far_write32(BIOS_DATA, POPUP_ENTERED_AT, time_stamp());
     uint16_t count = uint16_t(popup_count() + 1);
     far_write16(BIOS_DATA, POPUP_COUNT, count);
     far_write16(BIOS_DATA, POPUP_F200_ANSWER, multiplex(LOADER_INSTALLED_CHECK));
@@ -211,6 +219,7 @@ extern "C" void qvm_popup()
     }
     for (int column = 0; column < COLUMNS; ++column)
         far_write16(segment, uint16_t(row + column * 2), saved[column]);
+    if (settings.timed) far_write32(BIOS_DATA, POPUP_RETURNED_AT, time_stamp());
 }
 
 int main()
