@@ -6,6 +6,8 @@
 # Sources are found by globs; a new file needs no edit here.
 #   QVDIAL.EXE  dialer/{app,script,modem,serial}/*.cpp, dialer/*/dos/*.{cpp,S}
 #   RARA.EXE    wait/*.cpp, wait/dos/*.{cpp,S}
+#   QVLOAD.COM  loader/*.cpp, loader/resident/*.cpp, loader/platform/dos/**,
+#               loader/dos/**: own start-up and linker script, no runtime
 #   tests/NAME.COM   from tests/dosbox/progs/NAME.cpp or the folder
 #                    tests/dosbox/progs/NAME/ (with the runtime), or from a lone
 #                    tests/dosbox/progs/NAME.S (plain assembly, its own _start)
@@ -55,12 +57,22 @@ QVDIAL_SRCS := $(wildcard dialer/app/*.cpp dialer/script/*.cpp dialer/modem/*.cp
     dialer/serial/*.cpp dialer/*/dos/*.cpp dialer/*/dos/*.S)
 RARA_SRCS := $(wildcard wait/*.cpp wait/dos/*.cpp wait/dos/*.S)
 
+LOADER_SRCS := $(wildcard loader/*.cpp loader/resident/*.cpp \
+    loader/platform/dos/*.cpp loader/platform/dos/*.S \
+    loader/platform/dos/resident/*.cpp loader/platform/dos/resident/*.S \
+    loader/dos/*.S loader/dos/resident/*.S)
+LOADER_SCRIPT := loader/dos/qvload.ld
+
 PROGRAMS :=
 ifneq ($(wildcard dialer/app/dos/main.cpp),)
 PROGRAMS += $(OUT)/QVDIAL.EXE
 endif
 ifneq ($(wildcard wait/dos/main.cpp),)
 PROGRAMS += $(OUT)/RARA.EXE
+endif
+
+ifneq ($(wildcard loader/dos/start.S),)
+PROGRAMS += $(OUT)/QVLOAD.COM
 endif
 
 $(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
@@ -79,7 +91,13 @@ $(DOCS):
 # ---------------------------------------------------------------- test programs
 
 PROG_DIR := tests/dosbox/progs
-TEST_PROGRAMS :=
+TEST_LOADER_SRCS := $(wildcard loader/*.cpp loader/resident/*.cpp \
+    loader/platform/dos/*.cpp loader/platform/dos/*.S \
+    loader/platform/dos/resident/*.cpp loader/platform/dos/resident/*.S \
+    loader/dos/*.S loader/dos/resident/*.S)
+LOADER_SCRIPT := loader/dos/qvload.ld
+
+PROGRAMS :=
 
 # $(1) program file, $(2) sources, $(3) COM or EXE
 define runtime_program
@@ -147,6 +165,13 @@ endef
 
 %.COM: $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT)
 	$(call link,$(COM_SCRIPT),$(CRT0_COM) $(filter-out $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT),$^) $(RUNTIME_LIB))
+
+# qvload links nothing but its own code (its own start-up, no runtime), so
+# it can use the shorter register calling convention; its resident part
+# has to stay small.
+$(OUT)/QVLOAD.COM: $(call obj_of,$(LOADER_SRCS)) $(LOADER_SCRIPT)
+	$(call link,$(LOADER_SCRIPT),$(call obj_of,$(LOADER_SRCS)))
+$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -mpreferred-stack-boundary=2 -fno-jump-tables
 
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)
