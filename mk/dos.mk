@@ -91,13 +91,7 @@ $(DOCS):
 # ---------------------------------------------------------------- test programs
 
 PROG_DIR := tests/dosbox/progs
-TEST_LOADER_SRCS := $(wildcard loader/*.cpp loader/resident/*.cpp \
-    loader/platform/dos/*.cpp loader/platform/dos/*.S \
-    loader/platform/dos/resident/*.cpp loader/platform/dos/resident/*.S \
-    loader/dos/*.S loader/dos/resident/*.S)
-LOADER_SCRIPT := loader/dos/qvload.ld
-
-PROGRAMS :=
+TEST_PROGRAMS :=
 
 # $(1) program file, $(2) sources, $(3) COM or EXE
 define runtime_program
