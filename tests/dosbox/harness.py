@@ -52,6 +52,9 @@ STDOUT_FILE = "STDOUT.TXT"
 SCREEN_FILE = "SCREEN.TXT"
 SCREEN_DUMPER = "SCRDUMP.COM"
 RESERVED = {RUN_BAT, EXIT_FILE, STDOUT_FILE, SCREEN_FILE}
+# They are named from the root of C:, so that setup lines may change the
+# current directory.
+ON_C = "C:\\"
 
 DEFAULT_CYCLES = 5000
 DEFAULT_TIME_LIMIT = 30.0
@@ -363,14 +366,14 @@ def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
         lines.append("CLS")
     run_line = command_line(program, args)
     if capture_stdout:
-        run_line += f" > {STDOUT_FILE}"
+        run_line += f" > {ON_C}{STDOUT_FILE}"
     lines.append(run_line)
-    lines += errorlevel_chain(EXIT_FILE)
+    lines += errorlevel_chain(ON_C + EXIT_FILE)
     # After the exit code is kept, before the screen is copied: a line that
     # writes to the screen shows in the copy.
     lines += list(after)
     if capture_screen:
-        lines.append(f"{SCREEN_DUMPER} {SCREEN_FILE}")
+        lines.append(f"{ON_C}{SCREEN_DUMPER} {ON_C}{SCREEN_FILE}")
     lines.append("EXIT")
     return "\r\n".join(lines) + "\r\n"
 
@@ -528,7 +531,10 @@ def run(program: str, *args: str,
         for name in needed:
             dos = _dos_name(name) if name else ""
             if dos.endswith((".COM", ".EXE")) and dos not in given:
-                shutil.copyfile(find_program(name, dos_dir), drive / dos)
+                # A program named with a path (\TOOL.COM, to run it from
+                # another current directory) comes from the build all the same.
+                (drive / dos).parent.mkdir(parents=True, exist_ok=True)
+                shutil.copyfile(find_program(dos.split("/")[-1], dos_dir), drive / dos)
                 given.add(dos)
         for name, content in files.items():
             target = drive / _dos_name(name)

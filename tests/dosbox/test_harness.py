@@ -102,6 +102,13 @@ class HarnessTest(harness.DosboxTestCase):
         self.assertBytesEqual(b"ran\r\n", result.stdout, "standard output")
         self.assertEqual({"AFTER.TXT": b"x"}, result.files)
 
+    def test_results_are_collected_from_another_current_directory(self):
+        result = self.run_dos("\\T.COM", files={"T.COM": exit_code_program(7), "SUB/KEEP": b""},
+                              setup=["CD SUB"], capture_screen=True)
+        self.assertExitCode(result, 7)
+        self.assertBytesEqual(b"ran\r\n", result.stdout, "standard output")
+        self.assertIsNotNone(result.screen)
+
     def test_time_limit_kills_dosbox(self):
         start = time.monotonic()
         result = harness.run("HANG.COM", files={"HANG.COM": HANG}, time_limit=3)

@@ -84,6 +84,16 @@ def series(text: str) -> List[Dict[str, str]]:
             for line in text.splitlines() if line.startswith("series=")]
 
 
+def swap_file_check(path: str) -> str:
+    """A batch line that writes "left" to LEFT.TXT when the swap file path
+    exists (DOSBox creates LEFT.TXT either way)."""
+    return f"IF EXIST {path} ECHO left > LEFT.TXT"
+
+
+def swap_file_left(result: harness.RunResult) -> bool:
+    return SWAP_FILE in result.files or b"left" in result.files.get("LEFT.TXT", b"")
+
+
 def restored(state: Dict[str, str]) -> Dict[str, str]:
     return {key: state[key] for key in RESTORED_FIELDS}
 

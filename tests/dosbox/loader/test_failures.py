@@ -26,12 +26,12 @@ class FailedStartTest(q.LoaderTestCase):
         after = q.fields(q.report(result, "AFTER.TXT"), "state")
         self.assertNotEqual("00FF", after["f200"])
         self.assertRestored(before, after)
-        self.assertNotIn("LEFT.TXT", result.files, "a swap file was left")
+        self.assertFalse(q.swap_file_left(result), "a swap file was left")
 
     def run_failing(self, switches, setup, disk="C:\\SWAP", **kwargs):
         return self.run_loader(*switches, setup=setup + [q.probe("STATE", "BEFORE.TXT")],
                                after=[q.probe("STATE", "AFTER.TXT"),
-                                      f"IF EXIST {disk}\\QVMSWAP.000 ECHO left > LEFT.TXT"],
+                                      q.swap_file_check(f"{disk}\\QVMSWAP.000")],
                                **kwargs)
 
     def test_main_program_missing(self):

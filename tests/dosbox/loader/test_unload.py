@@ -3,7 +3,10 @@
 pop-up, or by the foreground, it takes effect at the end of the next pop-up,
 after which F200h is not answered, the hot key does nothing, and the hooked
 vectors, the largest free block, EMS, XMS and the disk are as before qvload.
-With a program resident after qvload the request is dropped."""
+qvload may go only when nothing lies after it in memory, as at the DOS
+prompt; here the foreground probe starts qvload itself, so that the probe
+lies below it (a foreground of 0 paragraphs). With a program resident after
+qvload the request is dropped."""
 
 import sys
 from pathlib import Path
@@ -28,36 +31,49 @@ class UnloadTest(q.LoaderTestCase):
                 ask = "" if unload_at is not None else "F202 "
                 if unload_at is not None:
                     setup = setup + [f"SET QVMUNLOAD={unload_at}"]
-                result = self.run_loader(
-                    *switches, setup=setup + [q.probe("STATE", "BEFORE.TXT")],
-                    after=[q.probe(f"FILL 256 {ask}POP {popups} STATE NOPOP 1", "FG.TXT"),
-                           q.probe("STATE", "AFTER.TXT"),
-                           "IF EXIST C:\\SWAP\\QVMSWAP.000 ECHO left > LEFT.TXT"])
+                commands = (f"STATE FILL 256 RUN \\{q.LOADER} {(switches or ['-'])[0]} {ask}"
+                            f"POP {popups} STATE NOPOP 1")
+                result = self.run_dos(q.PROBE, *commands.split(), files=q.loader_files(),
+                                      setup=[q.SWAP_DIRECTORY] + setup + [q.probe("STATE", "BEFORE.TXT")],
+                                      after=[q.probe("STATE", "AFTER.TXT"),
+                                             q.swap_file_check("C:\\SWAP\\QVMSWAP.000")],
+                                      capture_screen=True, time_limit=60)
                 self.assertExitCode(result, 0)
                 self.assertScreenStartsWith(line, result)
-                text = q.report(result, "FG.TXT")
+                text = result.stdout.decode("latin-1")
+                self.assertIn("run status=0300", text.splitlines(), text)
                 if unload_at is None:
                     self.assertIn("f202=0000", text.splitlines(), text)
                 popped, after_unload = q.series(text)
-                self.assertEqual((str(popups), "0", "0"), (popped["popped"], popped["memory_bad"],
-                                                           popped["vectors_bad"]), text)
-                self.assertNotEqual("00FF", q.fields(text, "state")["f200"], text)
+                # The last pop-up took the hooks away: the one vector change seen.
+                self.assertEqual((str(popups), str(popups), "0", "1"),
+                                 (popped["popped"], popped["count"], popped["memory_bad"],
+                                  popped["vectors_bad"]), text)
+                self.assertIn(f"fault press={popups} ", text)
+                states = [q.fields(row, "state") for row in text.splitlines() if row.startswith("state ")]
+                self.assertNotEqual("00FF", states[1]["f200"], text)
+                self.assertEqual({k: v for k, v in q.restored(states[0]).items() if k != "largest"},
+                                 {k: v for k, v in q.restored(states[1]).items() if k != "largest"})
                 self.assertEqual(("0", "0", "0"), (after_unload["popped"], after_unload["memory_bad"],
                                                    after_unload["vectors_bad"]), text)
                 before = q.fields(q.report(result, "BEFORE.TXT"), "state")
                 after = q.fields(q.report(result, "AFTER.TXT"), "state")
                 self.assertNotEqual("00FF", after["f200"])
                 self.assertRestored(before, after)
-                self.assertNotIn("LEFT.TXT", result.files, "the swap file was left")
+                self.assertFalse(q.swap_file_left(result), "the swap file was left")
 
     def test_unload_refused_while_a_program_is_resident_after_the_loader(self):
-        result = self.run_loader(after=["STAYRES.COM",
-                                        q.probe("FILL 256 F202 POP 1 STATE POP 1", "FG.TXT")])
+        # As above, but STAYRES stays resident right after qvload.
+        files = q.loader_files()
+        files["STAYRES.COM"] = q.harness.find_program("STAYRES.COM")
+        commands = f"FILL 256 RUN \\{q.LOADER} - RUN \\STAYRES.COM - F202 POP 1 STATE POP 1"
+        result = self.run_dos(q.PROBE, *commands.split(), files=files, time_limit=60)
         self.assertExitCode(result, 0)
-        text = q.report(result, "FG.TXT")
-        self.assertIn("f202=0000", text.splitlines(), text)
+        text = result.stdout.decode("latin-1")
+        self.assertEqual(["run status=0300", "run status=0300", "f202=0000"],
+                         [row for row in text.splitlines() if row.startswith(("run", "f202"))], text)
         first, second = q.series(text)
-        self.assertEqual("1", first["popped"], text)
+        self.assertEqual(("1", "0"), (first["popped"], first["vectors_bad"]), text)
         self.assertEqual("00FF", q.fields(text, "state")["f200"], text)
         self.assertEqual(("1", "2", "0", "0"), (second["popped"], second["count"],
                                                 second["memory_bad"], second["vectors_bad"]), text)

@@ -22,6 +22,9 @@
 //               not come, then checks memory and vectors
 //   DISKFREE d  free bytes on drive d
 //   MCB         DOS's chain of memory blocks, one line a block
+//   RUN p t     start program p with the command tail t (one word) and
+//               this program's environment, and print its exit status: a
+//               qvload started so lies after this foreground in memory
 //   TIME n      n pop-ups as with IDLE, timed with RDTSC (the stand-in must
 //               run with QVMTIME=1): cycles from the hot key to the entry
 //               and from the entry's return to this program running again
@@ -54,6 +57,8 @@ constexpr uint8_t DOS_INDOS_ADDRESS = 0x34;
 constexpr uint8_t DOS_DISK_FREE = 0x36;
 constexpr uint8_t DOS_FREE_BLOCK = 0x49;
 constexpr uint8_t DOS_LIST_OF_LISTS = 0x52;
+constexpr uint8_t DOS_EXEC = 0x4B;
+constexpr uint8_t DOS_CHILD_STATUS = 0x4D;
 constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
 constexpr uint8_t KEYBOARD_ENABLE = 0xF4;        // answered with FAh and IRQ 1
 constexpr uint8_t SHIFT_BITS = 0x0F;
@@ -378,6 +383,38 @@ void print_memory_blocks()
     }
 }
 
+// EXEC 4B00h: parameter block with the environment (0: this program's),
+// the command tail and the two FCBs of this program's PSP.
+void run_program(const char* path, const char* tail_word)
+{
+    struct __attribute__((packed)) {
+        uint16_t environment;
+        uint16_t tail_offset, tail_segment;
+        uint16_t fcb1_offset, fcb1_segment;
+        uint16_t fcb2_offset, fcb2_segment;
+    } block;
+    char tail[130];
+    size_t length = rt::strlen(tail_word);
+    if (length > 126) length = 126;
+    tail[0] = char(length + 1);
+    tail[1] = ' ';
+    rt::memcpy(tail + 2, tail_word, length);
+    tail[length + 2] = '\r';
+    uint16_t segment = program_segment();
+    block = {0, near_offset(tail), segment, 0x5C, rt::dos::psp_segment, 0x6C, rt::dos::psp_segment};
+    rt::fflush(rt::out);
+    x86_regs r = make_regs(dos_ax(DOS_EXEC, 0));
+    r.dx = near_offset(path);
+    r.bx = near_offset(&block);
+    if (call_int21(&r)) {
+        rt::printf("run error=%04X\n", unsigned(r.ax));
+        return;
+    }
+    r = make_regs(uint16_t(DOS_CHILD_STATUS << 8));
+    call_int21(&r);
+    rt::printf("run status=%04X\n", unsigned(r.ax));
+}
+
 void print_disk_free(char drive)
 {
     x86_regs r = make_regs(uint16_t(DOS_DISK_FREE << 8));
@@ -421,6 +458,10 @@ int main(int argc, char** argv)
         } else if (rt::stricmp(word, "POP") == 0 || rt::stricmp(word, "NOPOP") == 0) {
             run_series(rt::atoi(value), rt::stricmp(word, "POP") == 0);
             ++i;
+        } else if (rt::stricmp(word, "RUN") == 0) {
+            if (i + 2 >= argc) return usage(word);
+            run_program(value, argv[i + 2]);
+            i += 2;
         } else if (rt::stricmp(word, "TIME") == 0) {
             run_timing(rt::atoi(value));
             ++i;
