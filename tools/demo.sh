@@ -67,16 +67,21 @@ show "RARA 9:30AM: a wait that ends at half past nine" \
 # qvload starts the stand-in main program QVM.EXE (from the DOS build's test
 # programs), which registers Alt+left Shift as its hot key. The foreground
 # probe fills 256 KB with a pattern and presses the hot key twice: each
-# pop-up shows the stand-in's line on the bottom row (POPUP.TXT is the
-# screen as the pop-up saw it), then the foreground checks every byte and
-# vector. The stand-in asks for the unload in its second pop-up, so qvload
-# is gone afterwards: the largest free block and the vectors are as before.
-show "qvload: the stand-in main program pops up twice over a foreground, then unloads" \
+# pop-up puts the probe aside, shows the stand-in's line on the bottom row
+# and puts the probe back, which then checks every byte and vector. Then,
+# at the DOS prompt (PAUSE), HOTKEY presses the hot key once more; the
+# stand-in asks for the unload in this third pop-up (POPUP.TXT is the screen
+# as it saw it) and qvload is gone: the largest free block and the vectors
+# are as before it. KEYFEED types the key that ends the PAUSE.
+show "qvload: the stand-in main program pops up over a foreground, then unloads" \
     --file "QVM.EXE=${QV_DOS_BUILD:-build/dos}/tests/QVM.EXE" \
-    --setup 'SET QVMUNLOAD=2' --setup 'SET QVMSHOW=18' \
+    --setup 'SET QVMUNLOAD=3' --setup 'SET QVMSHOW=18' \
+    --setup 'KEYFEED.COM 8000 x' --setup 'HOTKEY.COM 5000' \
     --setup 'FGPROBE.COM STATE > BEFORE.TXT' \
     --after 'ECHO The foreground program: 256 KB of pattern, the hot key pressed twice' \
     --after 'FGPROBE.COM FILL 256 POP 2' \
+    --after 'ECHO At the DOS prompt the hot key once more: the last pop-up unloads qvload' \
+    --after 'PAUSE' \
     --after 'FGPROBE.COM STATE > AFTER.TXT' \
     --show-file POPUP.TXT --show-file BEFORE.TXT --show-file AFTER.TXT \
     QVLOAD.COM

@@ -3,10 +3,11 @@
 pop-up, or by the foreground, it takes effect at the end of the next pop-up,
 after which F200h is not answered, the hot key does nothing, and the hooked
 vectors, the largest free block, EMS, XMS and the disk are as before qvload.
-qvload may go only when nothing lies after it in memory, as at the DOS
-prompt; here the foreground probe starts qvload itself, so that the probe
-lies below it (a foreground of 0 paragraphs). With a program resident after
-qvload the request is dropped."""
+qvload may go only when nothing lies after it in memory: at the DOS prompt
+(PAUSE, with HOTKEY pressing the hot key and KEYFEED ending the wait, both
+resident below qvload), or with a foreground probe that starts qvload itself
+and so lies below it (a foreground of 0 paragraphs). With a program resident
+after qvload the request is dropped."""
 
 import sys
 from pathlib import Path
@@ -61,6 +62,25 @@ class UnloadTest(q.LoaderTestCase):
                 self.assertNotEqual("00FF", after["f200"])
                 self.assertRestored(before, after)
                 self.assertFalse(q.swap_file_left(result), "the swap file was left")
+
+    def test_unload_in_a_popup_at_the_dos_prompt(self):
+        # Pop-up 1 over the probe, pop-up 2 at the prompt asks for the unload.
+        result = self.run_loader(
+            setup=["SET QVMUNLOAD=2", "SET QVMSHOW=1", "KEYFEED.COM 7000 x", "HOTKEY.COM 4000",
+                   q.probe("STATE", "BEFORE.TXT")],
+            after=[q.probe("FILL 256 POP 1", "FG.TXT"), "PAUSE > NUL", q.probe("STATE", "AFTER.TXT")])
+        self.assertExitCode(result, 0)
+        text = q.report(result, "FG.TXT")
+        s = q.fields(text, "series=pop")
+        self.assertEqual(("1", "1", "0", "0"), (s["popped"], s["count"], s["memory_bad"],
+                                                s["vectors_bad"]), text)
+        popup_screen = q.harness.screen_lines(result.files["POPUP.TXT"])
+        self.assertEqual(" QVM pop-up 2: the main program runs over the foreground", popup_screen[24])
+        self.assertNotIn("QVM pop-up", q.screen_text(result), "the pop-up's line stayed on the screen")
+        before = q.fields(q.report(result, "BEFORE.TXT"), "state")
+        after = q.fields(q.report(result, "AFTER.TXT"), "state")
+        self.assertNotEqual("00FF", after["f200"])
+        self.assertRestored(before, after)
 
     def test_unload_refused_while_a_program_is_resident_after_the_loader(self):
         # As above, but STAYRES stays resident right after qvload.
