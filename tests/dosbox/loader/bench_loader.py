@@ -4,6 +4,9 @@
 - the resident cost: the largest free block before qvload minus after it,
   and the loader's memory blocks (its PSP block and its environment);
 - the size of QVLOAD.COM;
+- the cycles (about the instructions, in DOSBox's normal core) that the
+  video, disk, timer and keyboard hooks add to each interrupt when no
+  pop-up is due: each measured with and without qvload;
 - per medium, a registration with a 64 KB main program image;
 - per medium, with a 256 KB foreground and the 64 KB image: the cycles from
   the hot key to the entry being called and from the entry's return to the
@@ -40,8 +43,9 @@ def run(switches, setup, after):
 
 
 def resident_cost():
-    result = run([], [q.probe("STATE", "BEFORE.TXT")],
-                 [q.probe("STATE", "AFTER.TXT"), q.probe("MCB", "MCB.TXT")])
+    result = run([], [q.probe("STATE", "BEFORE.TXT"), q.probe("HOOKS 1000", "HOOKS0.TXT")],
+                 [q.probe("STATE", "AFTER.TXT"), q.probe("MCB", "MCB.TXT"),
+                  q.probe("HOOKS 1000", "HOOKS1.TXT")])
     before = int(q.fields(q.report(result, "BEFORE.TXT"), "state")["largest"], 16)
     after = int(q.fields(q.report(result, "AFTER.TXT"), "state")["largest"], 16)
     print(f"resident cost: {(before - after) * 16} bytes "
@@ -54,6 +58,12 @@ def resident_cost():
             if b["owner"] == loader["owner"]:
                 kind = "PSP block" if b["segment"] == b["owner"] else "environment"
                 print(f"  qvload's {kind}: {int(b['paragraphs'], 16) * 16} bytes + 16 (its header)")
+    without = q.fields(q.report(result, "HOOKS0.TXT"), "hooks")
+    with_loader = q.fields(q.report(result, "HOOKS1.TXT"), "hooks")
+    added = ", ".join(f"{name} {int(with_loader[key]) - int(without[key])}"
+                      for name, key in (("INT 10h", "video"), ("INT 13h", "disk"),
+                                        ("timer tick", "tick"), ("keyboard event", "key")))
+    print(f"cycles the hooks add, no pop-up due: {added}")
 
 
 def medium_figures(medium, popups):

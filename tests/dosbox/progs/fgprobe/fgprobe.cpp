@@ -28,6 +28,10 @@
 //   TIME n      n pop-ups as with IDLE, timed with RDTSC (the stand-in must
 //               run with QVMTIME=1): cycles from the hot key to the entry
 //               and from the entry's return to this program running again
+//   HOOKS n     cycles (RDTSC) of n INT 10h AH=0Fh calls and of n INT 13h
+//               AH=01h calls, what a timer tick and a keyboard event take
+//               from a busy loop, each per call, tick or event: run with
+//               and without qvload, the difference is what its hooks add
 //   COPY kb     cycles of a plain memory copy of kb KB (64 KB at a time,
 //               from the filled memory), for comparison
 // Output, on standard output: lines of key=value words; each POP and NOPOP
@@ -415,6 +419,62 @@ void run_program(const char* path, const char* tail_word)
     rt::printf("run status=%04X\n", unsigned(r.ax));
 }
 
+uint32_t cycles_of_interrupts(int calls, bool video)
+{
+    uint32_t start = time_stamp();
+    for (int i = 0; i < calls; ++i) {
+        uint16_t ax = video ? 0x0F00 : 0x0100, dx = 0;
+        if (video) asm volatile("int $0x10" : "+a"(ax) : : "bx", "memory", "cc");
+        else asm volatile("int $0x13" : "+a"(ax), "+d"(dx) : : "memory", "cc");
+    }
+    return (time_stamp() - start) / uint32_t(calls);
+}
+
+// The loop body is the same in both measurements: a read of the tick count.
+__attribute__((noinline)) bool tick_moved(uint16_t since) { return bios_ticks() != since; }
+
+// Cycles that one timer tick takes from a busy loop: the loop's cycles over
+// TICKS ticks, less the same number of iterations run with interrupts off
+// (the tick count then stands still, so the DOS clock loses a second).
+// With keys, each tick also brings a keyboard event (a byte to the
+// controller, no shift flags changed): the difference is that event's cost.
+uint32_t cycles_per_tick(bool keys)
+{
+    constexpr uint16_t TICKS = 18;
+    uint16_t t = bios_ticks();
+    while (!tick_moved(t)) {
+    }
+    t = bios_ticks();
+    uint32_t start = time_stamp(), iterations = 0;
+    uint16_t last = t;
+    while (uint16_t(last - t) < TICKS) {
+        if (tick_moved(last)) {
+            last = bios_ticks();
+            if (keys) port_out(KEYBOARD_DATA_PORT, KEYBOARD_ENABLE);
+        }
+        ++iterations;
+    }
+    uint32_t window = time_stamp() - start;
+    asm volatile("cli");
+    uint32_t busy_start = time_stamp();
+    uint16_t frozen = bios_ticks();
+    for (uint32_t i = 0; i < iterations; ++i)
+        if (tick_moved(frozen)) frozen = bios_ticks();
+    uint32_t busy = time_stamp() - busy_start;
+    asm volatile("sti");
+    return window > busy ? (window - busy) / TICKS : 0;
+}
+
+void print_hook_cycles(int calls)
+{
+    uint32_t tick = cycles_per_tick(false);
+    uint32_t tick_and_key = cycles_per_tick(true);
+    rt::printf("hooks video=%lu disk=%lu tick=%lu key=%ld\n",
+               static_cast<unsigned long>(cycles_of_interrupts(calls, true)),
+               static_cast<unsigned long>(cycles_of_interrupts(calls, false)),
+               static_cast<unsigned long>(tick), long(tick_and_key) - long(tick));
+}
+
 void print_disk_free(char drive)
 {
     x86_regs r = make_regs(uint16_t(DOS_DISK_FREE << 8));
@@ -462,6 +522,9 @@ int main(int argc, char** argv)
             if (i + 2 >= argc) return usage(word);
             run_program(value, argv[i + 2]);
             i += 2;
+        } else if (rt::stricmp(word, "HOOKS") == 0) {
+            print_hook_cycles(rt::atoi(value));
+            ++i;
         } else if (rt::stricmp(word, "TIME") == 0) {
             run_timing(rt::atoi(value));
             ++i;
