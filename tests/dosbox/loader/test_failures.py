@@ -51,6 +51,13 @@ class FailedStartTest(q.LoaderTestCase):
         self.assertBytesEqual(b"QVM: registration refused (FFFF)\r\n", result.stdout,
                               "QVM.EXE's output")
 
+    def test_swap_directory_too_long_is_refused_before_anything_changes(self):
+        # 78 characters: with the backslash, QVMSWAP.000 and the NUL, one
+        # more than the 90 bytes of the swap file name.
+        result = self.run_failing([], ["SET TEMP=C:\\" + "D" * 75])
+        self.check_failed_start(result, "\a\r\nSwap directory too long (at most 77 characters)\r\n")
+        self.assertBytesEqual(b"", result.stdout, "QVM.EXE's output")
+
     def test_disk_too_full_for_the_image(self):
         files = {"DISK.IMG": q.fat_image(DISK_KB), "FILLER.BIN": bytes(FILLER_BYTES)}
         setup = [q.mount_disk("DISK.IMG"), "COPY FILLER.BIN D:\\ > NUL", "SET TEMP=D:\\",
