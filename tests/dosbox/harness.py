@@ -52,9 +52,6 @@ STDOUT_FILE = "STDOUT.TXT"
 SCREEN_FILE = "SCREEN.TXT"
 SCREEN_DUMPER = "SCRDUMP.COM"
 RESERVED = {RUN_BAT, EXIT_FILE, STDOUT_FILE, SCREEN_FILE}
-# They are named from the root of C:, so that setup lines may change the
-# current directory.
-ON_C = "C:\\"
 
 DEFAULT_CYCLES = 5000
 DEFAULT_TIME_LIMIT = 30.0
@@ -366,14 +363,14 @@ def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
         lines.append("CLS")
     run_line = command_line(program, args)
     if capture_stdout:
-        run_line += f" > {ON_C}{STDOUT_FILE}"
+        run_line += f" > {STDOUT_FILE}"
     lines.append(run_line)
-    lines += errorlevel_chain(ON_C + EXIT_FILE)
+    lines += errorlevel_chain(EXIT_FILE)
     # After the exit code is kept, before the screen is copied: a line that
     # writes to the screen shows in the copy.
     lines += list(after)
     if capture_screen:
-        lines.append(f"{ON_C}{SCREEN_DUMPER} {ON_C}{SCREEN_FILE}")
+        lines.append(f"{SCREEN_DUMPER} {SCREEN_FILE}")
     lines.append("EXIT")
     return "\r\n".join(lines) + "\r\n"
 

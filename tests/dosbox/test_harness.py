@@ -102,12 +102,13 @@ class HarnessTest(harness.DosboxTestCase):
         self.assertBytesEqual(b"ran\r\n", result.stdout, "standard output")
         self.assertEqual({"AFTER.TXT": b"x"}, result.files)
 
-    def test_results_are_collected_from_another_current_directory(self):
-        result = self.run_dos("\\T.COM", files={"T.COM": exit_code_program(7), "SUB/KEEP": b""},
-                              setup=["CD SUB"], capture_screen=True)
-        self.assertExitCode(result, 7)
-        self.assertBytesEqual(b"ran\r\n", result.stdout, "standard output")
-        self.assertIsNotNone(result.screen)
+    def test_program_named_with_a_path_comes_from_the_build(self):
+        with tempfile.TemporaryDirectory() as build:
+            (Path(build) / "T.COM").write_bytes(exit_code_program(0))
+            result = harness.run("X.COM", files={"X.COM": exit_with(4)},
+                                 setup=["\\SUB\\T.COM > OUT.TXT"], dos_dir=build)
+        self.assertExitCode(result, 4)
+        self.assertEqual(b"ran\r\n", result.files.get("OUT.TXT"))
 
     def test_time_limit_kills_dosbox(self):
         start = time.monotonic()

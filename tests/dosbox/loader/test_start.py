@@ -32,11 +32,16 @@ class StartTest(q.LoaderTestCase):
                 self.assertEqual(medium == "disk", q.SWAP_FILE in result.files)
 
     def test_main_program_comes_from_the_loaders_directory_not_the_current_one(self):
-        # No QVM.EXE in the current directory C:\WORK nor along PATH.
+        # No QVM.EXE in the current directory C:\WORK nor along PATH. The
+        # harness's exit code and output files land in the current
+        # directory; the screen copy is taken from C:\ again.
         result = self.run_dos("\\QV\\" + q.LOADER, files=q.loader_files("QV"),
-                              setup=["MD WORK", "CD WORK"], after=[q.probe("STATE", "\\STATE.TXT")],
+                              setup=["MD WORK", "CD WORK"],
+                              after=[q.probe("STATE", "\\STATE.TXT"), "CD \\"],
                               capture_screen=True, time_limit=60)
-        self.assertExitCode(result, 0)
+        self.assertEqual(b"0", result.files.get("WORK/EXITCODE.TXT", b"").strip(), result.describe())
+        self.assertBytesEqual(b"QVM: registered\r\n", result.files.get("WORK/STDOUT.TXT"),
+                              "QVM.EXE's output")
         self.assertScreenStartsWith(q.MEDIA["EMS"][2], result)
         self.assertEqual("00FF", q.fields(q.report(result, "STATE.TXT"), "state")["f200"])
 
