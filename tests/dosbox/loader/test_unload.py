@@ -74,7 +74,7 @@ class UnloadTest(q.LoaderTestCase):
         s = q.fields(text, "series=pop")
         self.assertEqual(("1", "1", "0", "0"), (s["popped"], s["count"], s["memory_bad"],
                                                 s["vectors_bad"]), text)
-        popup_screen = q.harness.screen_lines(result.files["POPUP.TXT"])
+        popup_screen = q.harness.screen_lines(result.files["POPUP2.TXT"])
         self.assertEqual(" QVM pop-up 2: the main program runs over the foreground", popup_screen[24])
         self.assertNotIn("QVM pop-up", q.screen_text(result), "the pop-up's line stayed on the screen")
         before = q.fields(q.report(result, "BEFORE.TXT"), "state")

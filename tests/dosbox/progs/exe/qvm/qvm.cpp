@@ -15,7 +15,7 @@
 //   QVMUNLOAD=n    ask qvload to unload (F202h): 0 at registration, else in
 //                  the n-th pop-up
 //   QVMSHOW=t      hold each pop-up t timer ticks and copy the screen, as the
-//                  pop-up shows it, to POPUP.TXT beside QVM.EXE
+//                  n-th pop-up shows it, to POPUPn.TXT beside QVM.EXE
 //   QVMTIME=1      time the registration call and stamp each pop-up's entry
 //                  and return, with RDTSC (DOSBox: emulated cycles)
 // Messages go to standard output: "QVM: registered" or what went wrong.
@@ -49,7 +49,6 @@ constexpr int ROWS = 25;
 constexpr int SHOW_ROW = ROWS - 1;
 constexpr uint8_t SHOW_ATTRIBUTE = 0x70;          // black on grey
 constexpr uint16_t KB_PARAGRAPHS = 1024 / PARAGRAPH;
-constexpr char POPUP_SCREEN_FILE[] = "POPUP.TXT";
 
 struct options {
     uint16_t keep_kb = 0;                         // 0: the smallest block
@@ -67,7 +66,7 @@ struct options {
 // Set before registering, so the saved image, which every pop-up starts
 // from, holds them.
 options settings;
-char screen_file[80];
+char program_directory[80];
 
 int fail(const char* text)
 {
@@ -103,14 +102,12 @@ bool read_options()
     return true;
 }
 
-// POPUP.TXT in the directory of QVM.EXE.
-void build_screen_file_name()
+// The directory of QVM.EXE, with its backslash, for the screen copies.
+void keep_program_directory()
 {
-    rt::strlcpy(screen_file, rt::sys::program_path(), sizeof screen_file);
-    char* slash = rt::strrchr(screen_file, '\\');
-    char* name = slash ? slash + 1 : screen_file;
-    *name = 0;
-    rt::strlcat(screen_file, POPUP_SCREEN_FILE, sizeof screen_file);
+    rt::strlcpy(program_directory, rt::sys::program_path(), sizeof program_directory);
+    char* slash = rt::strrchr(program_directory, '\\');
+    *(slash ? slash + 1 : program_directory) = 0;
 }
 
 // The paragraphs the PSP block must keep: the PSP, the image, its stacks
@@ -174,9 +171,11 @@ void wait_ticks(uint16_t ticks)
     }
 }
 
-void copy_screen_to_file(uint16_t segment, uint16_t page)
+void copy_screen_to_file(uint16_t segment, uint16_t page, uint16_t count)
 {
-    int16_t f = rt::sys::create(screen_file);
+    char name[sizeof program_directory + 16];
+    rt::snprintf(name, sizeof name, "%sPOPUP%u.TXT", program_directory, unsigned(count));
+    int16_t f = rt::sys::create(name);
     if (f < 0) return;
     char line[COLUMNS + 2];
     for (int row = 0; row < ROWS; ++row) {
@@ -215,7 +214,7 @@ extern "C" void qvm_popup()
     if (settings.unload_at == int32_t(count)) multiplex(LOADER_UNLOAD);
     if (settings.show_ticks) {
         wait_ticks(settings.show_ticks);
-        copy_screen_to_file(segment, far_read16(BIOS_DATA, BIOS_PAGE_START));
+        copy_screen_to_file(segment, far_read16(BIOS_DATA, BIOS_PAGE_START), count);
     }
     for (int column = 0; column < COLUMNS; ++column)
         far_write16(segment, uint16_t(row + column * 2), saved[column]);
@@ -226,6 +225,6 @@ int main()
 {
     if (!read_options()) return fail("QVMKEY and QVMREKEY take four hex digits");
     if (multiplex(LOADER_INSTALLED_CHECK) != LOADER_INSTALLED) return fail("qvload is not installed");
-    build_screen_file_name();
+    keep_program_directory();
     qvm_start_on_own_stack(registration_run);
 }
