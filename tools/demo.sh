@@ -69,7 +69,7 @@ show "RARA 9:30AM: a wait that ends at half past nine" \
 # probe fills 256 KB with a pattern and presses the hot key twice: each
 # pop-up puts the probe aside, shows the stand-in's line on the bottom row
 # and puts the probe back, which then checks every byte and vector
-# (POPUP1.TXT is the screen as the first pop-up showed it). Then, at the
+# (POPUP2.TXT is the screen as the second pop-up showed it). Then, at the
 # DOS prompt (PAUSE), HOTKEY presses the hot key once more; the stand-in
 # asks for the unload in this third pop-up and qvload is gone: the largest
 # free block and the vectors are as before it. KEYFEED types the key that
@@ -84,5 +84,5 @@ show "qvload: the stand-in main program pops up over a foreground, then unloads"
     --after 'ECHO At the DOS prompt the hot key once more: the last pop-up unloads qvload' \
     --after 'PAUSE' \
     --after 'FGPROBE.COM STATE > AFTER.TXT' \
-    --show-file POPUP1.TXT --show-file POPUP3.TXT --show-file BEFORE.TXT --show-file AFTER.TXT \
+    --show-file POPUP2.TXT --show-file POPUP3.TXT --show-file BEFORE.TXT --show-file AFTER.TXT \
     QVLOAD.COM

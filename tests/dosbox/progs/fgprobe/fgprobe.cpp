@@ -172,6 +172,7 @@ bool fill(uint16_t kb)
         fg_pattern_fill(segment, uint16_t(n * 4), pattern_at(uint32_t(segment) * 16), 4 * PATTERN_FACTOR);
     }
     rt::printf("fill kb=%u segment=%04X\n", unsigned(kb), unsigned(fill_segment));
+    rt::fflush(rt::out);   // on the screen before the first pop-up
     return true;
 }
 
@@ -279,6 +280,7 @@ bool one_press(int number, bool expect_popup, series_result& result)
         copy_vector_table();  // report each change once
     }
     rt::printf("press=%d popup=%s count=%u\n", number, popped ? "yes" : "no", unsigned(popup_count()));
+    rt::fflush(rt::out);
     return popped;
 }
 
