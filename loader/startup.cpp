@@ -34,11 +34,15 @@ constexpr uint16_t DOS_INSUFFICIENT_MEMORY = 8;
 uint16_t initial_block_end()
 {
     uint16_t end = uint16_t(psp_segment + image_paragraphs());
+    uint16_t block_end = uint16_t(psp_segment + peek16(uint16_t(psp_segment - 1), MCB_SIZE));
     memory_block last;
     if (!last_memory_block(last)) return end;
     uint16_t top = uint16_t(last.header + last.size + 1);
-    if (top > FOREGROUND_ROOM_PARAS && uint16_t(top - FOREGROUND_ROOM_PARAS) > end)
-        end = uint16_t(top - FOREGROUND_ROOM_PARAS);
+    if (top > FOREGROUND_ROOM_PARAS) {
+        uint16_t fitting = uint16_t(top - FOREGROUND_ROOM_PARAS);
+        if (fitting > block_end) fitting = block_end;      // DOS gave no more
+        if (fitting > end) end = fitting;
+    }
     return end;
 }
 

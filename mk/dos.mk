@@ -165,7 +165,7 @@ endef
 # has to stay small.
 $(OUT)/QVLOAD.COM: $(call obj_of,$(LOADER_SRCS)) $(LOADER_SCRIPT)
 	$(call link,$(LOADER_SCRIPT),$(call obj_of,$(LOADER_SRCS)))
-$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -mpreferred-stack-boundary=2 -fno-jump-tables
+$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -mpreferred-stack-boundary=2 -fno-jump-tables -fomit-frame-pointer -malign-data=abi -Oz
 
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)

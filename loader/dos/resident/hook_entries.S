@@ -10,14 +10,19 @@
 //   GS, the upper halves of the 32-bit registers or the direction flag.
 // - Tiny model: the loader's data lie in its code segment, so the entries
 //   read their state (flags, old vectors, video_busy) through CS and load no
-//   data segment unless they call C++.
+//   data segment unless they call C++. old_int10 and old_int2f are thus
+//   themselves the code-segment slots the video and multiplex entries chain
+//   through: no copy to keep in step, and valid from the moment
+//   install_hooks has stored them, before it sets the vector.
 // - Video and multiplex: no frame is built when a call is passed on; every
 //   register, DS and BP included, goes through untouched. The video entry
 //   pushes the IRET frame of its call to the BIOS (6 bytes).
 // - Timer and idle call the previous handler first (6 bytes on the
 //   interrupted stack), then go to C++ only when a pop-up is due and none
 //   runs. Keyboard reads port 60h first, chains at once while a pop-up is
-//   due or running, else asks C++ whether this is the hot key.
+//   due or running or when the shift keys held are not exactly the hot
+//   key's (so no hot key at all while hotkey_shift is 0); only then does it
+//   ask C++ whether this is the hot key.
 // - C++ runs only on a loader-owned stack (call_on_popup_stack,
 //   call_on_multiplex_stack): on the interrupted stack only the near return
 //   address (2 bytes, plus AX for the keyboard) beyond the IRET frame.
@@ -38,13 +43,17 @@
         .code16
         .text
 
-#define POPUP_STACK_BYTES 512
-#define MULTIPLEX_STACK_BYTES 160
+#define POPUP_STACK_BYTES 384
+#define MULTIPLEX_STACK_BYTES 112
 #define MULTIPLEX_ID 0xF2
 #define REGISTER_FUNCTION 0x01
 #define KEYBOARD_DATA_PORT 0x60
 #define PIC_COMMAND_PORT 0x20
 #define PIC_END_OF_INTERRUPT 0x20
+#define BIOS_DATA_SEGMENT 0x40
+#define BIOS_KEYBOARD_FLAGS 0x17
+#define SHIFT_KEY_BITS 0x0F
+#define HOTKEY_SHIFT_OFFSET 6           // in registration_block
 
 // The C++ they call (loader/resident_hooks.h).
 #define TIMER_HOOK _ZN6loader10timer_hookEv
@@ -52,29 +61,25 @@
 #define KEYBOARD_HOOK _ZN6loader13keyboard_hookEh
 #define MULTIPLEX_SERVICE _ZN6loader17multiplex_serviceERNS_15interrupt_frameE
 
-timer_entry:
+// Timer and idle: the previous handler first, then the decision when a
+// pop-up is due and none runs.
+        .macro chain_then_decide old_vector, decision
         pushf
-        lcallw  *%cs:old_int08
+        lcallw  *%cs:\old_vector
         cli
         cmpw    $0, %cs:hotkey_pending
         je      1f
         cmpw    $0, %cs:popup_active
         jne     1f
-        movw    $TIMER_HOOK, %cs:entry_function
+        movw    $\decision, %cs:entry_function
         call    call_on_popup_stack
 1:      iret
+        .endm
 
+timer_entry:
+        chain_then_decide old_int08, TIMER_HOOK
 idle_entry:
-        pushf
-        lcallw  *%cs:old_int28
-        cli
-        cmpw    $0, %cs:hotkey_pending
-        je      1f
-        cmpw    $0, %cs:popup_active
-        jne     1f
-        movw    $IDLE_HOOK, %cs:entry_function
-        call    call_on_popup_stack
-1:      iret
+        chain_then_decide old_int28, IDLE_HOOK
 
 keyboard_entry:
         pushw   %ax
@@ -82,6 +87,15 @@ keyboard_entry:
         cmpw    $0, %cs:hotkey_pending
         jne     1f
         cmpw    $0, %cs:popup_active
+        jne     1f
+        pushw   %ds                     // the shift keys held must be the hot key's
+        pushw   $BIOS_DATA_SEGMENT
+        popw    %ds
+        movb    BIOS_KEYBOARD_FLAGS, %ah
+        popw    %ds
+        andb    $SHIFT_KEY_BITS, %ah
+        jz      1f
+        cmpb    %cs:registration + HOTKEY_SHIFT_OFFSET, %ah
         jne     1f
         movw    $keyboard_decision, %cs:entry_function
         call    call_on_popup_stack     // AL, the byte read, is the frame's AX

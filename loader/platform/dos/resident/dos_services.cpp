@@ -39,6 +39,15 @@ uint16_t int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
     return ax;
 }
 
+// 3Fh or 40h with DS:DX = segment:offset: the bytes moved, or FILE_ERROR.
+uint16_t file_transfer(uint16_t ax, uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
+{
+    asm volatile("pushw %%ds\n\tmovw %w4, %%ds\n\tint $0x21\n\tpopw %%ds\n\t"
+                 "jnc 1f\n\tmovw $0xFFFF, %%ax\n1:"
+                 : "+a"(ax), "+d"(offset), "+c"(count) : "b"(handle), "r"(segment) : "cc", "memory");
+    return ax;
+}
+
 uint16_t near_offset(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
 
 } // namespace
@@ -202,20 +211,12 @@ bool dos_seek(uint16_t handle, uint32_t offset)
 
 uint16_t dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
 {
-    uint16_t ax = DOS_READ;
-    asm volatile("pushw %%ds\n\tmovw %w4, %%ds\n\tint $0x21\n\tpopw %%ds\n\t"
-                 "jnc 1f\n\tmovw $0xFFFF, %%ax\n1:"
-                 : "+a"(ax), "+d"(offset), "+c"(count) : "b"(handle), "r"(segment) : "cc", "memory");
-    return ax;
+    return file_transfer(DOS_READ, handle, segment, offset, count);
 }
 
 uint16_t dos_write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
 {
-    uint16_t ax = DOS_WRITE;
-    asm volatile("pushw %%ds\n\tmovw %w4, %%ds\n\tint $0x21\n\tpopw %%ds\n\t"
-                 "jnc 1f\n\tmovw $0xFFFF, %%ax\n1:"
-                 : "+a"(ax), "+d"(offset), "+c"(count) : "b"(handle), "r"(segment) : "cc", "memory");
-    return ax;
+    return file_transfer(DOS_WRITE, handle, segment, offset, count);
 }
 
 bool dos_delete(const char* path)
