@@ -3,7 +3,7 @@
 #   make host         the host build against the simulated PC, with its tests
 #   make check        installs what is missing, builds both, runs every test
 #   make check-host   only the host tests; make check-dosbox: only the DOSBox tests
-#   make demo         a session of QVdial in DOSBox, headless, shown as printed
+#   make demo         QVdial, rara and qvload at work in DOSBox, headless, shown as printed
 #   make bench        wall time of DOSBox end-to-end runs
 #   make bench-serial 64 KB transfers at 9600/38400/115200 in DOSBox, lowest lossless cycles
 #   make bench-loader qvload in DOSBox: resident cost, file size, registration and pop-up times
