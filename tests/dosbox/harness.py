@@ -5,9 +5,9 @@ A run gets a temporary directory mounted as C:, the programs and files it
 needs copied there, a generated dosbox.conf and a RUN.BAT that runs the setup
 commands, then the program (standard output redirected to STDOUT.TXT), then
 an IF ERRORLEVEL chain that writes the exit code to EXITCODE.TXT, then the
-batch lines given to run after it, and optionally SCRDUMP to copy the text screen (standard error shows there) to
-SCREEN.TXT. DOSBox has a hard time limit; on expiry its whole process group
-is killed. Standard library only.
+batch lines given to run after it, and optionally SCRDUMP to copy the text
+screen (standard error shows there) to SCREEN.TXT. DOSBox has a hard time
+limit; on expiry its whole process group is killed. Standard library only.
 
 Library use (tests, benchmarks):
 
