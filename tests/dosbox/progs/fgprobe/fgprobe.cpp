@@ -9,7 +9,7 @@
 //               pages, the largest free XMS block and the vectors qvload
 //               hooks
 //   F202        ask qvload to unload; print the answer
-//   FILL kb     allocate kb KB and fill them with the pattern (default 256)
+//   FILL kb     allocate kb KB and fill them with the pattern
 //   SHIFT hh    the shift flags the hot key presses set (default 0A)
 //   TIMER       later presses wait for the pop-up at a timer tick (default)
 //   IDLE        later presses wait inside INT 28h calls, with DOS's busy
