@@ -25,7 +25,8 @@
 //   ask C++ whether this is the hot key.
 // - C++ runs only on a loader-owned stack (call_on_popup_stack,
 //   call_on_multiplex_stack): on the interrupted stack only the near return
-//   address (2 bytes, plus AX for the keyboard) beyond the IRET frame.
+//   address (2 bytes; the keyboard entry also AX, and DS for a moment)
+//   beyond the IRET frame.
 //   There every 32-bit general register, DS, ES, FS, GS and the whole ESP
 //   are saved and put back; the C++ is called as -m16 code expects it:
 //   CS = DS = ES = SS = the loader's segment, upper half of ESP zero,
@@ -43,6 +44,9 @@
         .code16
         .text
 
+// Used at most, measured in DOSBox over registrations and pop-ups on each
+// medium: 176 and 68 bytes. The pop-up stack also takes the hardware
+// interrupts that nest while the pop-up has interrupts enabled.
 #define POPUP_STACK_BYTES 384
 #define MULTIPLEX_STACK_BYTES 112
 #define MULTIPLEX_ID 0xF2
