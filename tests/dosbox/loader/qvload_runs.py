@@ -165,7 +165,9 @@ class LoaderTestCase(harness.DosboxTestCase):
 class PopupSeriesTest(LoaderTestCase):
     """100 pop-ups over a foreground of 256 KB of pattern on one medium
     (MEDIUM in the subclass): every byte and every vector intact after each
-    pop-up, the stand-in's entry called 100 times, F200h answered inside."""
+    pop-up, and the foreground's PSP, DTA and Ctrl-Break checking; the
+    stand-in's entry called 100 times, and inside it F200h answered, the
+    loader's PSP current, Ctrl-Break checking off."""
 
     MEDIUM = ""
     POPUPS = 100
@@ -173,12 +175,15 @@ class PopupSeriesTest(LoaderTestCase):
     def test_popups_keep_the_foreground_intact(self):
         switches, setup, line = MEDIA[self.MEDIUM]
         result = self.run_loader(*switches, setup=setup,
-                                 after=[probe(f"FILL 256 POP {self.POPUPS}", "FG.TXT")],
+                                 after=[probe(f"FILL 256 POP {self.POPUPS} STATE", "FG.TXT")],
                                  time_limit=180)
         self.assertExitCode(result, 0)
         self.assertScreenStartsWith(line, result)
         text = report(result, "FG.TXT")
         series = fields(text, "series=pop")
+        # The loader is a .COM: its hooks' segment is its PSP.
+        loader_psp = fields(text, "state")["v2F"].split(":")[0]
         expected = {"pressed": str(self.POPUPS), "popped": str(self.POPUPS), "count": str(self.POPUPS),
-                    "memory_bad": "0", "vectors_bad": "0", "f200_in_popup": "00FF"}
+                    "memory_bad": "0", "vectors_bad": "0", "dos_state_bad": "0",
+                    "f200_in_popup": "00FF", "psp_in_popup": loader_psp, "break_in_popup": "0"}
         self.assertEqual(expected, {key: series[key] for key in expected}, text[-2000:])

@@ -37,6 +37,10 @@ constexpr uint16_t POPUP_F200_ANSWER = 0x00F2;        // F200h as the last pop-u
 // pop-up's entry began and when it was about to return.
 constexpr uint16_t POPUP_ENTERED_AT = 0x00F4;
 constexpr uint16_t POPUP_RETURNED_AT = 0x00F8;
+// The current PSP and DOS's Ctrl-Break checking (0 off) as the last pop-up
+// found them.
+constexpr uint16_t POPUP_PSP = 0x00FC;
+constexpr uint16_t POPUP_BREAK = 0x00FE;
 
 // The stand-in's hot key unless QVMKEY says otherwise: Alt + left Shift,
 // any key event (scan 0), as the probe presses it.
@@ -72,6 +76,21 @@ inline void far_write32(uint16_t segment, uint16_t offset, uint32_t v)
 inline uint32_t far_read32(uint16_t segment, uint16_t offset)
 {
     return far_read16(segment, offset) | uint32_t(far_read16(segment, uint16_t(offset + 2))) << 16;
+}
+
+// INT 21h 51h and 3300h.
+inline uint16_t current_psp()
+{
+    uint16_t ax = 0x5100, bx;
+    asm volatile("int $0x21" : "+a"(ax), "=b"(bx) : : "memory", "cc");
+    return bx;
+}
+
+inline uint8_t break_checking()
+{
+    uint16_t ax = 0x3300, dx = 0;
+    asm volatile("int $0x21" : "+a"(ax), "+d"(dx) : : "memory", "cc");
+    return uint8_t(dx);
 }
 
 inline uint16_t popup_count() { return far_read16(BIOS_DATA, POPUP_COUNT); }

@@ -16,10 +16,12 @@
 //               byte set as DOS sets it in a console wait; first they check
 //               that no pop-up comes at a tick while DOS is busy
 //   POP n       press the hot key n times; each pop-up is awaited (the
-//               stand-in's count grows), then memory and vectors are checked;
-//               the first press without a pop-up ends the series
+//               stand-in's count grows), then memory, vectors and DOS's state
+//               for this program (current PSP, DTA, Ctrl-Break checking,
+//               switched on for the series) are checked; the first press
+//               without a pop-up ends the series
 //   NOPOP n     press n times; each waits a second for a pop-up that should
-//               not come, then checks memory and vectors
+//               not come, then checks as POP does
 //   DISKFREE d  free bytes on drive d
 //   MCB         DOS's chain of memory blocks, one line a block
 //   RUN p t     start program p with the command tail t (one word) and
@@ -63,6 +65,7 @@ constexpr uint8_t DOS_FREE_BLOCK = 0x49;
 constexpr uint8_t DOS_LIST_OF_LISTS = 0x52;
 constexpr uint8_t DOS_EXEC = 0x4B;
 constexpr uint8_t DOS_CHILD_STATUS = 0x4D;
+constexpr uint8_t DOS_GET_DTA = 0x2F;
 constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
 constexpr uint8_t KEYBOARD_ENABLE = 0xF4;        // answered with FAh and IRQ 1
 constexpr uint8_t SHIFT_BITS = 0x0F;
@@ -244,8 +247,36 @@ bool await_popup(uint16_t count, uint16_t ticks, bool idle_calls)
 }
 
 struct series_result {
-    int pressed = 0, popped = 0, memory_bad = 0, vectors_bad = 0, popped_while_dos_busy = 0;
+    int pressed = 0, popped = 0, memory_bad = 0, vectors_bad = 0, dos_state_bad = 0,
+        popped_while_dos_busy = 0;
 };
+
+// What a pop-up must give back to the program it interrupted.
+struct dos_state {
+    uint16_t psp, dta_segment, dta_offset;
+    uint8_t break_checking;
+    bool operator==(const dos_state& o) const
+    {
+        return psp == o.psp && dta_segment == o.dta_segment && dta_offset == o.dta_offset
+               && break_checking == o.break_checking;
+    }
+};
+
+dos_state series_dos_state;
+
+dos_state current_dos_state()
+{
+    x86_regs r = make_regs(uint16_t(DOS_GET_DTA << 8));
+    call_int21(&r);
+    return {current_psp(), r.es, r.bx, break_checking()};
+}
+
+void set_break_checking(uint8_t on)
+{
+    x86_regs r = make_regs(dos_ax(DOS_BREAK_FLAG, 1));
+    r.dx = on;
+    call_int21(&r);
+}
 
 // One press: whether a pop-up came; memory and vectors checked afterwards.
 bool one_press(int number, bool expect_popup, series_result& result)
@@ -274,6 +305,7 @@ bool one_press(int number, bool expect_popup, series_result& result)
     int vectors = vector_faults(&first_vector);
     if (memory) ++result.memory_bad;
     if (vectors) ++result.vectors_bad;
+    if (!(current_dos_state() == series_dos_state)) ++result.dos_state_bad;
     if ((memory || vectors) && reported_faults++ < MAX_REPORTED_FAULTS) {
         rt::printf("fault press=%d memory_dwords=%lu vectors=%d first_vector=%02X\n", number,
                    static_cast<unsigned long>(memory), vectors, unsigned(first_vector & 0xFF));
@@ -287,14 +319,21 @@ bool one_press(int number, bool expect_popup, series_result& result)
 void run_series(int presses, bool expect_popup)
 {
     series_result result;
+    uint8_t break_before = break_checking();
+    set_break_checking(1);
+    series_dos_state = current_dos_state();
     copy_vector_table();
     for (int i = 1; i <= presses; ++i)
         if (!one_press(i, expect_popup, result) && expect_popup) break;
+    set_break_checking(break_before);
     rt::printf("series=%s pressed=%d popped=%d count=%u memory_bad=%d vectors_bad=%d "
-               "popped_while_dos_busy=%d f200_in_popup=%04X\n",
+               "dos_state_bad=%d popped_while_dos_busy=%d f200_in_popup=%04X psp=%04X "
+               "psp_in_popup=%04X break_in_popup=%u\n",
                expect_popup ? "pop" : "nopop", result.pressed, result.popped, unsigned(popup_count()),
-               result.memory_bad, result.vectors_bad, result.popped_while_dos_busy,
-               unsigned(far_read16(BIOS_DATA, POPUP_F200_ANSWER)));
+               result.memory_bad, result.vectors_bad, result.dos_state_bad,
+               result.popped_while_dos_busy, unsigned(far_read16(BIOS_DATA, POPUP_F200_ANSWER)),
+               unsigned(series_dos_state.psp), unsigned(far_read16(BIOS_DATA, POPUP_PSP)),
+               unsigned(far_read8(BIOS_DATA, POPUP_BREAK)));
 }
 
 // The idle-call press of one_press, time-stamped: the pop-up starts at the

@@ -144,6 +144,7 @@ uint16_t register_popup(uint8_t shift, uint8_t scan)
     if (o.do_register) {
         far_write16(BIOS_DATA, POPUP_COUNT, 0);
         far_write16(BIOS_DATA, POPUP_F200_ANSWER, 0);
+        far_write16(BIOS_DATA, POPUP_PSP, 0);
         uint32_t start = o.timed ? time_stamp() : 0;
         uint16_t answer = register_popup(o.shift, o.scan);
         uint32_t cycles = o.timed ? time_stamp() - start : 0;
@@ -191,13 +192,16 @@ void copy_screen_to_file(uint16_t segment, uint16_t page, uint16_t count)
 } // namespace
 
 // Runs on the entry's own stack, interrupts enabled, with the loader's PSP
-// current and the vector table of the registration in force.
+// current and the vector table of the registration in force. It notes what
+// it found of DOS's state for the probe.
 extern "C" void qvm_popup()
 {
     if (settings.timed) far_write32(BIOS_DATA, POPUP_ENTERED_AT, time_stamp());
     uint16_t count = uint16_t(popup_count() + 1);
     far_write16(BIOS_DATA, POPUP_COUNT, count);
     far_write16(BIOS_DATA, POPUP_F200_ANSWER, multiplex(LOADER_INSTALLED_CHECK));
+    far_write16(BIOS_DATA, POPUP_PSP, current_psp());
+    far_write8(BIOS_DATA, POPUP_BREAK, break_checking());
 
     uint16_t segment = video_segment();
     uint16_t row = uint16_t(far_read16(BIOS_DATA, BIOS_PAGE_START) + SHOW_ROW * COLUMNS * 2);
