@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A disk that fills up while a pop-up saves the foreground (the swap file
-on a small FAT disk, imgmount): the foreground keeps every byte and vector,
-the stand-in's entry is not called, and the loader stays usable."""
+on a small FAT disk, imgmount): the foreground keeps every byte and vector
+and its PSP, DTA and Ctrl-Break state, the stand-in's entry is not called,
+and the loader stays resident."""
 
 import sys
 from pathlib import Path
@@ -25,9 +26,9 @@ class FullDiskPopupTest(q.LoaderTestCase):
         self.assertScreenStartsWith(q.MEDIA["disk"][2], result)
         text = q.report(result, "FG.TXT")
         s = q.fields(text, "series=nopop")
-        self.assertEqual({"pressed": "2", "popped": "0", "count": "0", "memory_bad": "0",
-                          "vectors_bad": "0"}, {k: s[k] for k in ("pressed", "popped", "count",
-                                                                   "memory_bad", "vectors_bad")}, text)
+        expected = {"pressed": "2", "popped": "0", "count": "0", "memory_bad": "0",
+                    "vectors_bad": "0", "dos_state_bad": "0"}
+        self.assertEqual(expected, {k: s[k] for k in expected}, text)
         free = [int(line.split("bytes=")[1]) for line in text.splitlines() if line.startswith("diskfree")]
         # The pop-up did run: its save filled the disk.
         self.assertLess(free[1], min(free[0], 4096), text)
