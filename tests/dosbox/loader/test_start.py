@@ -2,7 +2,9 @@
 """qvload in DOSBox: it starts the stand-in QVM.EXE, which registers; each
 swap medium shows its line and the loader stays resident and answers F200h;
 a second start says "Already resident" and changes nothing; QVM.EXE is
-taken from the loader's own directory."""
+taken from the loader's own directory; a second registration call changes
+only the hot key; a main program that does not register leaves qvload
+resident without a hot key, and a registration after that is refused."""
 
 import sys
 from pathlib import Path
@@ -57,6 +59,18 @@ class StartTest(q.LoaderTestCase):
         self.assertEqual("0", q.fields(report, "series=nopop")["popped"], report)
         series = q.fields(report, "series=pop")
         self.assertEqual(("1", "1"), (series["popped"], series["count"]), report)
+
+    def test_main_program_ending_without_registering_leaves_no_hot_key(self):
+        # A registration call after qvload went resident is refused.
+        result = self.run_loader(setup=["SET QVMREG=0"],
+                                 after=[q.probe("F201 FILL 64 NOPOP 1 STATE", "FG.TXT")])
+        self.assertExitCode(result, 0)
+        self.assertEqual([""] * 3, q.screen_rows(result)[:3], q.screen_text(result))
+        self.assertBytesEqual(b"", result.stdout, "QVM.EXE's output")
+        text = q.report(result, "FG.TXT")
+        self.assertIn("f201=FFFF", text.splitlines(), text)
+        self.assertEqual("0", q.fields(text, "series=nopop")["popped"], text)
+        self.assertEqual("00FF", q.fields(text, "state")["f200"], text)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,9 @@
 //               program cut itself to 64 KB), the F200h answer, free EMS
 //               pages, the largest free XMS block and the vectors qvload
 //               hooks
+//   F201        a registration call (its entry this program's exit, Alt +
+//               left Shift), as a program other than qvload's child would
+//               make it; print the answer
 //   F202        ask qvload to unload; print the answer
 //   FILL kb     allocate kb KB and fill them with the pattern
 //   SHIFT hh    the shift flags the hot key presses set (default 0A)
@@ -540,6 +543,9 @@ int main(int argc, char** argv)
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (rt::stricmp(word, "STATE") == 0) {
             print_state();
+        } else if (rt::stricmp(word, "F201") == 0) {
+            registration_block block = {0, 0, rt::dos::psp_segment, DEFAULT_HOTKEY_SHIFT, DEFAULT_HOTKEY_SCAN};
+            rt::printf("f201=%04X\n", unsigned(multiplex(LOADER_REGISTER, program_segment(), near_offset(&block))));
         } else if (rt::stricmp(word, "F202") == 0) {
             rt::printf("f202=%04X\n", unsigned(multiplex(LOADER_UNLOAD)));
         } else if (rt::stricmp(word, "MCB") == 0) {
