@@ -60,6 +60,13 @@ class StartTest(q.LoaderTestCase):
         series = q.fields(report, "series=pop")
         self.assertEqual(("1", "1"), (series["popped"], series["count"]), report)
 
+    def test_p_switch_replaces_temp(self):
+        # TEMP names a directory that does not exist; the swap file goes to P's.
+        result = self.run_loader("-EX", "PC:\\SWAP", setup=["SET TEMP=C:\\NOWHERE"])
+        self.assertExitCode(result, 0)
+        self.assertScreenStartsWith(q.MEDIA["disk"][2], result)
+        self.assertIn(q.SWAP_FILE, result.files)
+
     def test_main_program_ending_without_registering_leaves_no_hot_key(self):
         # A registration call after qvload went resident is refused.
         result = self.run_loader(setup=["SET QVMREG=0"],
