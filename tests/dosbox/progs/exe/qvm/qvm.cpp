@@ -49,6 +49,7 @@ constexpr int ROWS = 25;
 constexpr int SHOW_ROW = ROWS - 1;
 constexpr uint8_t SHOW_ATTRIBUTE = 0x70;          // black on grey
 constexpr uint16_t KB_PARAGRAPHS = 1024 / PARAGRAPH;
+constexpr long MAX_KEEP_KB = 640;
 
 struct options {
     uint16_t keep_kb = 0;                         // 0: the smallest block
@@ -88,7 +89,11 @@ bool read_key(const char* name, uint8_t* shift, uint8_t* scan)
 bool read_options()
 {
     options& o = settings;
-    if (const char* v = rt::getenv("QVMKB")) o.keep_kb = uint16_t(rt::atoi(v));
+    if (const char* v = rt::getenv("QVMKB")) {
+        long kb = rt::atol(v);
+        if (kb < 0 || kb > MAX_KEEP_KB) return false;
+        o.keep_kb = uint16_t(kb);
+    }
     if (!read_key("QVMKEY", &o.shift, &o.scan)) return false;
     if (rt::getenv("QVMREKEY")) {
         o.rekey = true;
@@ -227,7 +232,7 @@ extern "C" void qvm_popup()
 
 int main()
 {
-    if (!read_options()) return fail("QVMKEY and QVMREKEY take four hex digits");
+    if (!read_options()) return fail("QVMKEY and QVMREKEY take four hex digits, QVMKB at most 640");
     if (multiplex(LOADER_INSTALLED_CHECK) != LOADER_INSTALLED) return fail("qvload is not installed");
     keep_program_directory();
     qvm_start_on_own_stack(registration_run);
