@@ -50,6 +50,7 @@ constexpr int SHOW_ROW = ROWS - 1;
 constexpr uint8_t SHOW_ATTRIBUTE = 0x70;          // black on grey
 constexpr uint16_t KB_PARAGRAPHS = 1024 / PARAGRAPH;
 constexpr long MAX_KEEP_KB = 640;
+constexpr uint8_t DOS_ALLOCATE = 0x48;
 
 struct options {
     uint16_t keep_kb = 0;                         // 0: the smallest block
@@ -123,12 +124,19 @@ uint16_t smallest_block()
     return uint16_t(PSP_PARAGRAPHS + used);
 }
 
+// Cuts the PSP block. The cut-off part becomes a free block of its own
+// before the free rest of memory; an allocation query (which fails) makes
+// DOS join the two, so that qvload's measure ends where this program does.
 bool resize_block(uint16_t paragraphs)
 {
     x86_regs r = make_regs(dos_ax(DOS_RESIZE_BLOCK));
     r.es = rt::dos::psp_segment;
     r.bx = paragraphs;
-    return !call_int21(&r);
+    if (call_int21(&r)) return false;
+    r = make_regs(dos_ax(DOS_ALLOCATE));
+    r.bx = 0xFFFF;
+    call_int21(&r);
+    return true;
 }
 
 uint16_t register_popup(uint8_t shift, uint8_t scan)
