@@ -136,6 +136,34 @@ def fat_image(kb: int) -> bytes:
         return path.read_bytes()
 
 
+def fat12_file(image: bytes, name: str) -> Optional[bytes]:
+    """The contents of file name ("QVMSWAP.000") in the root directory of a
+    FAT12 disk image, following its cluster chain; None when it is not
+    there."""
+    sector, per_cluster = int.from_bytes(image[11:13], "little"), image[13]
+    reserved, fats = int.from_bytes(image[14:16], "little"), image[16]
+    entries, per_fat = int.from_bytes(image[17:19], "little"), int.from_bytes(image[22:24], "little")
+    fat = image[reserved * sector:(reserved + per_fat) * sector]
+    root = (reserved + fats * per_fat) * sector
+    data = root + entries * 32
+    base, _, ext = name.upper().partition(".")
+    wanted = base.ljust(8).encode() + ext.ljust(3).encode()
+    for at in range(root, data, 32):
+        entry = image[at:at + 32]
+        if entry[:11] != wanted:
+            continue
+        size, cluster = int.from_bytes(entry[28:32], "little"), int.from_bytes(entry[26:28], "little")
+        out = bytearray()
+        while 2 <= cluster < 0xFF8 and len(out) < size:
+            start = data + (cluster - 2) * per_cluster * sector
+            out += image[start:start + per_cluster * sector]
+            pair = fat[cluster * 3 // 2:cluster * 3 // 2 + 2]
+            value = int.from_bytes(pair, "little")
+            cluster = value >> 4 if cluster & 1 else value & 0xFFF
+        return bytes(out[:size])
+    return None
+
+
 def mount_disk(image_name: str, drive: str = "D") -> str:
     return f"IMGMOUNT {drive} C:\\{image_name} -t floppy"
 
