@@ -78,8 +78,10 @@ endif
 $(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
 $(OUT)/RARA.EXE: $(call obj_of,$(RARA_SRCS))
 
-DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC dialer/samples/*)))
+DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC loader/QVLOAD.DOC \
+    dialer/samples/*)))
 $(OUT)/RARA.DOC: wait/RARA.DOC
+$(OUT)/QVLOAD.DOC: loader/QVLOAD.DOC
 $(OUT)/QVDIAL.DOC: dialer/QVDIAL.DOC
 $(foreach f,$(wildcard dialer/samples/*),$(eval $(OUT)/$(notdir $(f)): $(f)))
 $(DOCS):
