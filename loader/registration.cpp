@@ -81,6 +81,11 @@ void choose_medium()
             return;
         }
         swap_handle = handle;
+        // The image goes 2,048 bytes into the new, empty file. A FAT driver
+        // that does not extend a file on a seek past its end (DOSBox's on a
+        // disk image) would put it at 0, so that room is written first; the
+        // vector tables go over it later.
+        if (dos_write(handle, 0, 0, IMAGE_OFFSET) != IMAGE_OFFSET) swap_error = 1;
         dos_close(handle);
     }
     print_bios(MSG_LINE_END);

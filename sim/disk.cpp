@@ -27,6 +27,7 @@ struct disk_state {
     std::vector<std::string> current;      // names of the current directory, from the root down
     std::set<std::string> open_faults;
     std::set<std::string> seek_faults;
+    bool seeks_stop_at_end = false;
     std::set<std::string> critical_writes;
     std::map<std::string, uint32_t> read_faults;
     uint64_t free_bytes = UINT64_MAX;
@@ -194,6 +195,7 @@ std::string host_path(const std::string& full_dos)
 bool open_fails(const std::string& full_dos) { return state().open_faults.count(full_dos) != 0; }
 
 bool seek_fails(const std::string& full_dos) { return state().seek_faults.count(full_dos) != 0; }
+bool seeks_stop_at_end() { return state().seeks_stop_at_end; }
 bool write_critical(const std::string& full_dos) { return state().critical_writes.count(full_dos) != 0; }
 
 uint32_t read_fail_offset(const std::string& full_dos)
@@ -274,6 +276,7 @@ void make_read_fail(const std::string& dos_path, uint32_t after_bytes)
 }
 
 void make_seek_fail(const std::string& dos_path) { state().seek_faults.insert(full_or_throw(dos_path)); }
+void make_seeks_stop_at_end() { state().seeks_stop_at_end = true; }
 void make_write_critical(const std::string& dos_path) { state().critical_writes.insert(full_or_throw(dos_path)); }
 
 void set_disk_free_bytes(uint64_t bytes) { state().free_bytes = bytes; }

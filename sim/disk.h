@@ -24,6 +24,10 @@ std::string host_root();                                 // where C:\ lives on t
 void make_open_fail(const std::string& dos_path);        // open and create fail
 void make_read_fail(const std::string& dos_path, uint32_t after_bytes = 0);
 void make_seek_fail(const std::string& dos_path);
+// A seek past a file's end stops at the end and reports success, as
+// DOSBox's FAT driver does on a mounted disk image (real DOS extends the
+// file there).
+void make_seeks_stop_at_end();
 // Writes to the file meet a critical error (a write-protected disk): DOS
 // asks INT 24h, and what the handler answers decides (sim/dos_files.h).
 void make_write_critical(const std::string& dos_path);
@@ -43,6 +47,7 @@ std::string host_path(const std::string& full_dos);
 bool open_fails(const std::string& full_dos);
 uint32_t read_fail_offset(const std::string& full_dos);  // UINT32_MAX when none
 bool seek_fails(const std::string& full_dos);
+bool seeks_stop_at_end();
 bool write_critical(const std::string& full_dos);
 // Free bytes on the drive (very many when unlimited), and taking some.
 uint64_t free_space();

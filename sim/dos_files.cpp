@@ -110,8 +110,14 @@ bool dos_file_close(uint16_t handle)
 bool dos_file_seek(uint16_t handle, uint32_t offset)
 {
     const open_file* file = owned(handle);
+    int32_t to = int32_t(offset);
+    if (file != nullptr && disk::seeks_stop_at_end()) {
+        const int32_t end = rt::sys::seek(int16_t(handle), 0, rt::sys::SEEK_FROM_END);
+        if (end >= 0 && end < to)
+            to = end;
+    }
     const bool ok = file != nullptr && !disk::seek_fails(file->path) &&
-                    rt::sys::seek(int16_t(handle), int32_t(offset), rt::sys::SEEK_FROM_START) == int32_t(offset);
+                    rt::sys::seek(int16_t(handle), to, rt::sys::SEEK_FROM_START) == to;
     return record(file_call::SEEK, handle, offset, ok ? 1 : DOS_FILE_ERROR, file ? file->path : "") == 1;
 }
 

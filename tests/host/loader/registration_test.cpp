@@ -142,7 +142,7 @@ TEST_F(registration, image_and_vector_table_go_out_in_the_mediums_chunks)
         }
         const uint32_t bytes = loader::image_paras * 16u;
         const std::vector<std::string> expected = {
-            "create 0", "close 0", "open 2", "seek 2048", "write 32768", "write 32768", "write 32768",
+            "create 0", "write 2048", "close 0", "open 2", "seek 2048", "write 32768", "write 32768", "write 32768",
             "write " + std::to_string(bytes - 3 * 32768), "seek 0", "write 1024", "close 0",
         };
         EXPECT_EQ(calls, expected);
@@ -151,6 +151,22 @@ TEST_F(registration, image_and_vector_table_go_out_in_the_mediums_chunks)
         EXPECT_EQ(swap_space(IMAGE_OFFSET, bytes), registered_image());
         EXPECT_EQ(sim::dos_files_open(), 0u);
     }
+}
+
+// DOSBox's FAT driver does not extend a file on a seek past its end: the
+// image must still land 2,048 bytes in, not over the vector tables.
+TEST_F(registration, the_swap_file_comes_out_right_where_seeks_stop_at_the_end)
+{
+    sim::make_seeks_stop_at_end();
+    sim::set_env("TEMP", "C:\\TMP");
+    main_program m;
+    m.keep_paragraphs = 0x1000;
+    start_resident("", m);
+    ASSERT_EQ(loader::swap_error, 0);
+    const uint32_t bytes = loader::image_paras * 16u;
+    ASSERT_EQ(sim::read_file(loader::swap_path).size(), IMAGE_OFFSET + bytes);
+    EXPECT_EQ(swap_space(0, 1024), vectors_at_registration());
+    EXPECT_EQ(swap_space(IMAGE_OFFSET, bytes), registered_image());
 }
 
 TEST_F(registration, a_medium_too_small_is_passed_over)
