@@ -145,6 +145,18 @@ static void irq_line_status(isr_data_block* d)
     d->line_status = uint16_t(d->line_status | inb(uint16_t(d->base + UART_LSR)));
 }
 
+// The PC's 8259 takes a request on the rising edge of the UART's interrupt
+// output. A service that stops while a cause is still pending leaves that
+// output high, and no further cause would ever interrupt: dropping every
+// enable and setting them again makes a new edge for what is pending.
+static void irq_rearm_interrupt_output(isr_data_block* d)
+{
+    uint16_t ier_port = uint16_t(d->base + UART_IER);
+    uint8_t enabled = inb(ier_port);
+    outb(ier_port, 0);
+    outb(ier_port, enabled);
+}
+
 // Interrupt context. Entered with interrupts disabled and the slot's line in
 // service at the 8259, so this line cannot re-enter before its EOI.
 void uart_isr(isr_data_block* d)
@@ -161,6 +173,7 @@ void uart_isr(isr_data_block* d)
         default: return;            // bit 0 set: nothing pending
         }
     }
+    irq_rearm_interrupt_output(d);
 }
 
 // Called from the foreground and from uart_isr. Restores the caller's
