@@ -91,9 +91,8 @@ void Modem::pause(int32_t ms) {
 int16_t Modem::read_reply(char* buffer, int16_t size) {
     int16_t stored = 0;
     while (stored < size - 1) {
-        int16_t c = port->timed_read_char(READ_BYTE_MS);
+        int16_t c = next_byte(READ_BYTE_MS);
         if (c < 0) break;
-        show_char(c);
         buffer[stored++] = char(c);
         if (c == '\n') break;
     }

@@ -1,8 +1,13 @@
 // Modem: drives a Hayes-compatible modem over an RS232 port. Every
 // operation writes its command, then reads the modem's reply line by line
-// (each byte shown through show_char) until a reply it knows arrives, its
-// time is up, or a key is pressed. Time limits are measured on clock_ms and
-// still end when they span midnight.
+// until a reply it knows arrives, its time is up, or a key is pressed. Time
+// limits are measured on clock_ms and still end when they span midnight.
+//
+// Bytes come off the line in bulk: each take moves everything waiting in
+// the port's receive queue into the read-ahead and shows it at once
+// (show_received), and replies are then read from the read-ahead. What a
+// take brought in beyond a reply stays there for the next read, and so do
+// the bytes that the script's polls take between its lines.
 #pragma once
 #include <stdint.h>
 
@@ -18,6 +23,9 @@ constexpr int16_t MODEM_USER_ABORT = -103;
 // Reply lines hold at most 80 bytes.
 constexpr int16_t MODEM_LINE_SIZE = 81;
 
+// Bytes the read-ahead holds; a power of two. Above it the oldest go.
+constexpr uint16_t MODEM_READ_AHEAD_SIZE = 1024;
+
 class Modem {
 public:
     // Sends nothing and leaves the port alone. With script_mode set, reads the
@@ -27,7 +35,8 @@ public:
     Modem(RS232* port, const char* modem_name, const char* script_name);
 
     // Called through the virtual table by every operation below.
-    virtual void show_char(int16_t c);          // one received byte to standard output
+    // Received bytes to standard output as they came, in one write.
+    virtual void show_received(const char* bytes, uint16_t n);
     virtual int16_t check_abort();              // a key waiting: consumed, MODEM_USER_ABORT
     virtual void show_status();                 // the status report to standard output
 
@@ -46,6 +55,15 @@ public:
     // One reply line: bytes up to and including LF, at most size - 1 of
     // them, ended early by 500 ms without a byte. Returns the count stored.
     int16_t read_reply(char* buffer, int16_t size);
+    // The next received byte: from the read-ahead, else from a take, waiting
+    // up to timeout ms for one to come; a negative port code when none did.
+    int16_t next_byte(int32_t timeout);
+    // The polls of the main loop and of the script: takes what waits on the
+    // line and shows it, NUL bytes left out. With keep, the bytes stay in
+    // the read-ahead, so that the script's next reply read sees everything
+    // that came since its last one; without, the read-ahead is let go (all
+    // of it has been shown).
+    void poll_line(bool keep);
     int16_t rara_for_ok();                      // a line beginning "OK" within 2000 ms
     int16_t rara_for_connect();                 // CONNECT, a fail item or RING
     static bool line_has(const char* line, const char* list);
@@ -61,4 +79,14 @@ public:
 private:
     void write(const char* text);
     void pause(int32_t ms);
+    // Moves what waits in the receive queue behind the read-ahead's bytes,
+    // in at most two runs where the read-ahead wraps, and shows each run
+    // (without its NULs when poll is set). With keep off nothing is held
+    // before. Returns the bytes taken.
+    uint16_t take_waiting(bool poll);
+
+    // Read-ahead: a ring of bytes already shown and not yet read.
+    char read_ahead_[MODEM_READ_AHEAD_SIZE + 1];     // +1: read_buffer's NUL
+    uint16_t ahead_start_ = 0;
+    uint16_t ahead_count_ = 0;
 };

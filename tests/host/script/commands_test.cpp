@@ -155,6 +155,25 @@ TEST_F(Commands, PulseDialsWithPAndHangupHangsUp)
     EXPECT_EQ(modemsim::modem_state::COMMAND, line->modem().state());
 }
 
+// A board that greets the moment the call is up: the main loop's polls
+// between DIAL and WAITFORSTRING show the greeting and keep it for the wait,
+// so its first word matches; it is shown once. Bytes that came during a
+// line of text in between count too.
+TEST_F(Commands, WaitForStringSeesAGreetingThatCameWithTheConnect)
+{
+    for (const char* between : {"", "ECHO Connected\n", "AT|\n"}) {
+        SCOPED_TRACE(between);
+        TearDown();
+        SetUp();
+        attach_modem("number 1\n attempt CONNECT 2400\n greeting after 0 \"login: \"\n");
+        sim::program_result result =
+            run_script("DIAL 1\n" + std::string(between) + "WAITFORSTRING login\nATI|\n");
+        EXPECT_EQ(0, result.exit_code) << result.out;
+        EXPECT_TRUE(contains(sent(), "ATI\r"));
+        EXPECT_EQ(1u, count_of(result.out, "login: ")) << result.out;
+    }
+}
+
 TEST_F(Commands, WaitForStringComesOrEndsTheScript)
 {
     attach_modem("number 1\n attempt CONNECT 2400\n greeting after 5 \"Welcome to the board\\r\\n\"\n");
