@@ -24,7 +24,7 @@ constexpr int16_t MODEM_USER_ABORT = -103;
 constexpr int16_t MODEM_LINE_SIZE = 81;
 
 // Bytes the read-ahead holds; a power of two. Above it the oldest go.
-constexpr uint16_t MODEM_READ_AHEAD_SIZE = 1024;
+constexpr uint16_t MODEM_READ_AHEAD_SIZE = 512;
 
 class Modem {
 public:

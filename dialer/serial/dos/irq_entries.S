@@ -11,12 +11,18 @@
 // - The private stack is handed out in IRQ_STACK_CHUNK pieces from the top
 //   of irq_stack_area downwards: each nesting level gets its own piece. The
 //   8259 lets a line nest only over a lower-priority one and never over
-//   itself, so at most IRQ_SLOTS levels exist at once.
+//   itself, so at most IRQ_SLOTS levels exist at once. The service's deepest
+//   path (this entry, irq_slot_dispatch, uart_isr, kick_tx) takes about 250
+//   bytes; the rest of a piece is for a handler that nests on it, which the
+//   port driver's priority order (IRQ 3 and 4 above the timer and keyboard)
+//   leaves to the PC's own lines only for the slave's slots.
 // - Calls irq_slot_dispatch(slot) as GCC's -m16 code expects: CS = DS = SS =
 //   ES = the program's segment (saved in the code segment by
 //   irq_entries_init), upper half of ESP zero, direction flag clear, one
 //   32-bit argument on the stack, calll / retl. Every 32-bit general
-//   register and DS, ES, FS, GS, SS, ESP are saved and put back.
+//   register and DS, ES, SS, ESP are saved and put back; FS and GS are left
+//   alone, since no code of the service uses them. DOSBox charges a cycle
+//   an instruction, so each one here counts at every interrupt.
 // - irq_slot_dispatch returns with interrupts disabled (after the
 //   end-of-interrupts), so nothing can enter between the stack switch back
 //   and the IRET, which restores the interrupted flags.
@@ -25,7 +31,7 @@
     .text
 
 #define IRQ_SLOTS 8
-#define IRQ_STACK_CHUNK 512
+#define IRQ_STACK_CHUNK 384
 
     .macro irq_entry slot
     .globl irq_entry_\slot
@@ -60,16 +66,12 @@ irq_common:                              // AL = slot; interrupted stack: AX, IP
     pushw   %cs:irq_scratch_ss
     pushal
     pushw   %es
-    pushw   %fs
-    pushw   %gs
     movw    %bx, %es
     cld
     movzbl  %al, %eax
     pushl   %eax
     calll   irq_slot_dispatch
     addl    $4, %esp
-    popw    %gs
-    popw    %fs
     popw    %es
     popal
     addw    $IRQ_STACK_CHUNK, %cs:irq_stack_next
