@@ -4,10 +4,12 @@
 // limits are measured on clock_ms and still end when they span midnight.
 //
 // Bytes come off the line in bulk: each take moves everything waiting in
-// the port's receive queue into the read-ahead and shows it at once
-// (show_received), and replies are then read from the read-ahead. What a
-// take brought in beyond a reply stays there for the next read, and so do
-// the bytes that the script's polls take between its lines.
+// the port's receive queue into the read-ahead, and replies are read from
+// there. A reply's bytes are shown (show_received) in one write as the read
+// goes on: when it must wait for more, and when the line is complete. What
+// a take brought in beyond a reply stays for the next read; the main loop's
+// poll shows it. The script's polls also keep what they show for its next
+// read, so a WAITFORSTRING sees what came between the script's lines.
 #pragma once
 #include <stdint.h>
 
@@ -59,10 +61,9 @@ public:
     // up to timeout ms for one to come; a negative port code when none did.
     int16_t next_byte(int32_t timeout);
     // The polls of the main loop and of the script: takes what waits on the
-    // line and shows it, NUL bytes left out. With keep, the bytes stay in
-    // the read-ahead, so that the script's next reply read sees everything
-    // that came since its last one; without, the read-ahead is let go (all
-    // of it has been shown).
+    // line and shows what the read-ahead holds, NUL bytes left out. With
+    // keep, the bytes stay, so that the script's next WAITFORSTRING sees
+    // everything that came since its last read; without, they are let go.
     void poll_line(bool keep);
     int16_t rara_for_ok();                      // a line beginning "OK" within 2000 ms
     int16_t rara_for_connect();                 // CONNECT, a fail item or RING
@@ -80,13 +81,25 @@ private:
     void write(const char* text);
     void pause(int32_t ms);
     // Moves what waits in the receive queue behind the read-ahead's bytes,
-    // in at most two runs where the read-ahead wraps, and shows each run
-    // (without its NULs when poll is set). With keep off nothing is held
-    // before. Returns the bytes taken.
-    uint16_t take_waiting(bool poll);
+    // in at most two runs where the read-ahead wraps. Returns the count.
+    uint16_t take_waiting();
+    // Shows the bytes that reads took from the read-ahead and that were not
+    // shown before.
+    void show_consumed();
+    // Shows the read-ahead's bytes not shown yet, NULs left out.
+    void show_held();
+    // Before a command: what the read-ahead holds belongs to no reply the
+    // command waits for; it is shown if it was not, and let go.
+    void let_go_of_read_ahead();
+    // n bytes of the read-ahead from ring position at, in one write per run.
+    void show_ring(uint16_t at, uint16_t n, bool leave_out_nuls);
 
-    // Read-ahead: a ring of bytes already shown and not yet read.
+    // Read-ahead: a ring of received bytes not yet read. The first
+    // ahead_shown_ of them are on the screen already; the consumed_unshown_
+    // bytes before ahead_start_ were read but are not shown yet.
     char read_ahead_[MODEM_READ_AHEAD_SIZE + 1];     // +1: read_buffer's NUL
     uint16_t ahead_start_ = 0;
     uint16_t ahead_count_ = 0;
+    uint16_t ahead_shown_ = 0;
+    uint16_t consumed_unshown_ = 0;
 };

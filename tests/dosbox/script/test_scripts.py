@@ -95,7 +95,7 @@ class ScriptTest(harness.DosboxTestCase):
         scenario = "number 555-0142\n  attempt after 1 CONNECT 2400\n  greeting after 2 \"Welcome to the board\\r\\n\"\n"
         result, _ = self.run_script(script, scenario)
         self.assertExitCode(result, 0)
-        self.assertIn(b"Welcome to the board\r\r\n Got the greeting\r\n", result.stdout)
+        self.assertIn(b"Welcome to the board\r\n Got the greeting\r\n", result.stdout)
 
         # No greeting: a key pressed during the wait ends the script with 45.
         scenario = "number 555-0142\n  attempt after 1 CONNECT 2400\n"
@@ -111,7 +111,7 @@ class ScriptTest(harness.DosboxTestCase):
         self.assertExitCode(result, 0)
         stdout = result.stdout
         self.assertIn(b"  Quorvane/DIAL   WAITing until a call or 23:59 at 12:00:0", stdout)
-        self.assertIn(b"RING\r\r\n", stdout)
+        self.assertIn(b"\r\nRING\r\n", stdout)
         self.assertTrue(stdout.endswith(b" Answered\r\n"), stdout[-200:])
         self.assertIn("ATS0=1\rATA\r", sent)
 

@@ -158,19 +158,23 @@ TEST_F(Commands, PulseDialsWithPAndHangupHangsUp)
 // A board that greets the moment the call is up: the main loop's polls
 // between DIAL and WAITFORSTRING show the greeting and keep it for the wait,
 // so its first word matches; it is shown once. Bytes that came during a
-// line of text in between count too.
+// line in between count too. What the polls kept is no reply to a command
+// sent later: the ERROR to ATK does not fail the DIAL after it.
 TEST_F(Commands, WaitForStringSeesAGreetingThatCameWithTheConnect)
 {
-    for (const char* between : {"", "ECHO Connected\n", "AT|\n"}) {
-        SCOPED_TRACE(between);
+    for (const char* script : {"DIAL 1\nWAITFORSTRING login\nATI|\n",
+                               "DIAL 1\nECHO Connected\nWAITFORSTRING login\nATI|\n",
+                               "DIAL 1\nAT|\nWAITFORSTRING login\nATI|\n",
+                               "ATK|~\nDIAL 1\nWAITFORSTRING login\nATI|\n"}) {
+        SCOPED_TRACE(script);
         TearDown();
         SetUp();
         attach_modem("number 1\n attempt CONNECT 2400\n greeting after 0 \"login: \"\n");
-        sim::program_result result =
-            run_script("DIAL 1\n" + std::string(between) + "WAITFORSTRING login\nATI|\n");
+        sim::program_result result = run_script(script);
         EXPECT_EQ(0, result.exit_code) << result.out;
         EXPECT_TRUE(contains(sent(), "ATI\r"));
         EXPECT_EQ(1u, count_of(result.out, "login: ")) << result.out;
+        EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
     }
 }
 
