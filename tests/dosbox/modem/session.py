@@ -64,7 +64,7 @@ def dial_attempt(number: str, attempt: int, total: int, modem_bytes: bytes, stat
 
 def console(key: str, shown: bytes) -> bytes:
     """One pass through the modem console: the menu, the key, what follows."""
-    return CONSOLE_MENU + dos_bytes(key + "\n") + shown
+    return CONSOLE_MENU + dos_bytes(key + "\n") + dos_bytes(shown)
 
 
 def result_line(label: str, result: str) -> bytes:

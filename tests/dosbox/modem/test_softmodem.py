@@ -139,7 +139,7 @@ def status_report(connected_rows):
 def typed_line(text):
     """A line typed at a prompt: DOS echoes the keys and the Enter (CR), and
     the console goes on on a new line."""
-    return (text + "\r\n").encode("latin-1")
+    return (text + "\r").encode("latin-1") + session.dos_bytes("\n")
 
 
 class SoftmodemTest(harness.DosboxTestCase):
