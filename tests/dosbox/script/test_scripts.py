@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """QVDIAL.EXE running dialer scripts in DOSBox against the project's modem
 simulator over the nullmodem: the shipped CALLS.SCR with its log (run twice),
-WAITFORSTRING, WAITFORCALL with a call ringing in, RARA until a time of day
-and -W1. The DOS clock is set by SETCLOCK before each run; keys come from
-KEYFEED."""
+WAITFORSTRING (also of a greeting that comes with the CONNECT), WAITFORCALL
+with a call ringing in, RARA until a time of day and -W1. The DOS clock is
+set by SETCLOCK before each run; keys come from KEYFEED."""
 
 import re
 import sys
@@ -103,6 +103,16 @@ class ScriptTest(harness.DosboxTestCase):
         self.assertExitCode(result, 45)
         self.assertNotIn(b"Got the greeting", result.stdout)
         self.assertLess(result.wall_time, 30)
+
+    def test_wait_for_string_matches_a_greeting_that_comes_with_the_connect(self):
+        # The board greets within a millisecond of CONNECT, before the
+        # script's next line runs.
+        script = "DIAL 555-0142\nWAITFORSTRING login\nECHO Logged in\n"
+        scenario = "number 555-0142\n  attempt after 1 CONNECT 2400\n  greeting after 0 \"login: \"\n"
+        result, _ = self.run_script(script, scenario)
+        self.assertExitCode(result, 0)
+        self.assertEqual(1, result.stdout.count(b"login: "), result.stdout)
+        self.assertTrue(result.stdout.endswith(b"login:  Logged in\r\n"), result.stdout[-200:])
 
     def test_wait_for_call_answers_a_ring(self):
         scenario = "ring-in after 8 rings 4 every 3\n  answer after 1 CONNECT 2400\n"
