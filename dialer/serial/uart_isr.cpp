@@ -38,6 +38,11 @@ static void irq_modem_status(isr_data_block* d)
     }
 }
 
+// The interrupt means that THR, or a 16550's whole transmit FIFO, is empty.
+// With a FIFO and no flow control on, the FIFO takes a burst: a sixteenth of
+// the interrupts per byte sent. While flow control is on, one byte goes per
+// interrupt, so that a stop from the remote holds back all but the byte in
+// progress.
 static void irq_transmitter_empty(isr_data_block* d)
 {
     d->tx_interrupts = uint16_t(d->tx_interrupts + 1);
@@ -53,11 +58,18 @@ static void irq_transmitter_empty(isr_data_block* d)
         d->tx_running = 0;      // the unblocking event calls kick_tx
         return;
     }
-    int16_t byte = d->tx.take();
-    if (byte < 0)
+    uint16_t tail = d->tx.tail;
+    const uint16_t head = d->tx.head;
+    if (tail == head) {
         d->tx_running = 0;
-    else
-        outb(thr, uint8_t(byte));
+        return;
+    }
+    int16_t room = (d->uart_type == UART_TYPE_16550 && d->handshake_on == 0) ? UART_FIFO_SIZE : 1;
+    do {
+        outb(thr, d->tx.data[tail]);
+        tail = ring_buffer::next(tail);
+    } while (--room > 0 && tail != head);
+    d->tx.tail = tail;
 }
 
 // Holds the remote when more than RX_HIGH_WATER bytes wait, for each kind on.

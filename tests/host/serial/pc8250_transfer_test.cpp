@@ -46,9 +46,10 @@ TEST_F(Transfer, BytesBothWaysAtLineRate)
     EXPECT_NEAR(double(peer->bytes().back().at_us - start), 260417.0, 3000.0);
     EXPECT_EQ(port->rx_overflow(0), 0);
     EXPECT_EQ(port->overrun_error(0), 0);
-    // One transmitter-empty interrupt per byte; a receive interrupt per
-    // FIFO trigger level, not per byte.
-    EXPECT_GE(port->isr->tx_interrupts, 2999);
+    // Without flow control a transmitter-empty interrupt fills the 16-byte
+    // FIFO; a receive interrupt comes per FIFO trigger level. Neither per byte.
+    EXPECT_GE(port->isr->tx_interrupts, 3000 / UART_FIFO_SIZE);
+    EXPECT_LT(port->isr->tx_interrupts, 3000 / 10);
     EXPECT_LT(port->isr->rx_interrupts, 3000 / 10);
 }
 
@@ -109,7 +110,8 @@ TEST_F(Transfer, FlushesDiscardBothQueues)
     EXPECT_EQ(port->flush_tx(), 0);
     EXPECT_EQ(port->tx_used(), 0);
     wait_ms(50);
-    EXPECT_LE(peer->bytes().size(), 2u);   // only what had reached the UART
+    // Only what had reached the UART: the byte in progress and a FIFO's worth.
+    EXPECT_LE(peer->bytes().size(), 1u + UART_FIFO_SIZE);
 }
 
 TEST_F(Transfer, SetLineCorrectsIllegalValues)
