@@ -1,5 +1,6 @@
 // The terminal of -T and its modem console.
 #include "tests/host/app/session_fixture.h"
+#include "tests/host/support/board_screen.h"
 
 namespace {
 
@@ -158,21 +159,14 @@ TEST_F(Terminal, StatusReport)
 // line and shows every byte once, in order, unchanged.
 TEST_F(Terminal, ShowsALongStreamAtFullSpeedWithEveryByte)
 {
-    std::string stream;
-    for (int n = 0; stream.size() < 65536 - 64; ++n) {
-        char line[80];
-        snprintf(line, sizeof line, "%05d The quick brown fox jumps over the lazy dog %08x\r\n", n, n * 2654435761u);
-        stream += line;
-    }
-    std::string quoted;
-    for (char c : stream) quoted += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    const std::string stream = test_support::board_screen(65536);
     for (int speed : {57600, 115200}) {
         SCOPED_TRACE(speed);
         sim::reset();
         SetUp();
         const uint64_t stream_ms = stream.size() * 10 * 1000 / speed;
-        attach_modem("number 1\n attempt after 1 CONNECT " + std::to_string(speed) + "\n greeting after 1 \"" +
-                     quoted + "\"\n");
+        attach_modem("number 1\n attempt after 1 CONNECT " + std::to_string(speed) + "\n greeting after 1 " +
+                     test_support::scenario_quoted(stream) + "\n");
         sim::type_keys("\x1b" "D1\r", AFTER_START_MS, 200);
         sim::type_keys("\x1bQ", AFTER_START_MS + 5000 + stream_ms, 200);
         sim::program_result result = run({"-T"});

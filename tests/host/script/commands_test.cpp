@@ -3,6 +3,7 @@
 #include "tests/host/script/script_fixture.h"
 
 #include "dialer/script/commands.h"
+#include "tests/host/support/board_screen.h"
 
 namespace {
 
@@ -176,6 +177,22 @@ TEST_F(Commands, WaitForStringSeesAGreetingThatCameWithTheConnect)
         EXPECT_EQ(1u, count_of(result.out, "login: ")) << result.out;
         EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
     }
+}
+
+// A long screen at 115200 bit/s before the prompt: the wait keeps up with
+// the line, shows every byte, and finds the prompt at the end.
+TEST_F(Commands, WaitForStringReadsALongScreenAtFullSpeed)
+{
+    const std::string screen = test_support::board_screen(65536) + "login: ";
+    attach_modem("number 1\n attempt CONNECT 115200\n greeting after 0 " + test_support::scenario_quoted(screen) +
+                 "\n");
+    sim::program_result result = run_script("DIAL 1\nWAITFORSTRING login\nATI|\n");
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_TRUE(contains(sent(), "ATI\r"));
+    const size_t at = result.out.find("00000 The quick");
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_TRUE(result.out.compare(at, screen.size(), screen) == 0) << "bytes lost or changed";
+    EXPECT_EQ(1u, count_of(result.out, "login: "));
 }
 
 TEST_F(Commands, WaitForStringComesOrEndsTheScript)
