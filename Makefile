@@ -3,10 +3,11 @@
 #   make host         the host build against the simulated PC, with its tests
 #   make check        installs what is missing, builds both, runs every test
 #   make check-host   only the host tests; make check-dosbox: only the DOSBox tests
-#   make demo         a session of QVdial in DOSBox, headless, shown as printed
+#   make demo         QVdial, rara and qvload at work in DOSBox, headless, shown as printed
 #   make bench        wall time of DOSBox end-to-end runs
 #   make bench-serial 64 KB transfers at 9600/38400/115200 in DOSBox; lowest cycles for
 #                     receive, full duplex and QVdial's terminal
+#   make bench-loader qvload in DOSBox: resident cost, file size, registration and pop-up times
 DOS_BUILD_DIR ?= build/dos
 HOST_BUILD_DIR ?= build/host
 # At most 8 jobs, fewer on a smaller machine.
@@ -14,7 +15,7 @@ JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$
 PYTHON ?= python3
 CTEST = cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-.PHONY: all deps dos host check check-host check-dosbox demo bench bench-serial clean
+.PHONY: all deps dos host check check-host check-dosbox demo bench bench-serial bench-loader clean
 
 all: dos host
 
@@ -53,6 +54,9 @@ bench: dos
 bench-serial: dos host
 	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) \
 	    QV_MODEMSIM=$(abspath $(HOST_BUILD_DIR))/tools/qvmodemsim $(PYTHON) tests/dosbox/serial/bench_serial.py
+
+bench-loader: dos
+	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/loader/bench_loader.py
 
 clean:
 	rm -rf build

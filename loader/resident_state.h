@@ -38,6 +38,10 @@ static_assert(sizeof(xms_move_record) == 16, "XMS layout");
 
 constexpr uint16_t MOUSE_STATE_BYTES = 512;
 
+// Answers of the critical-error hook (AL).
+constexpr uint16_t CRITICAL_ERROR_IGNORE = 0;
+constexpr uint16_t CRITICAL_ERROR_FAIL = 3;
+
 extern "C" {
 extern uint16_t popup_active;
 extern uint16_t xms_allowed;
@@ -75,6 +79,15 @@ extern far_address saved_dta;
 extern uint16_t saved_break;
 extern uint16_t full_block_paras;
 extern uint16_t saved_mcb_paras;
+// Set while the main program runs under the loader's EXEC and has not yet
+// made its first F201h: the registration code is still in memory then.
+extern uint16_t registration_open;
+// What the critical-error hook answers: ignore for the main program's own
+// errors, fail while the loader's own swap transfers run, so that they see
+// the failure.
+extern uint16_t critical_error_answer;
+// The mouse driver is there and its state (INT 33h 15h) fits mouse_state.
+extern uint16_t mouse_state_usable;
 extern far_address old_int08, old_int09, old_int10, old_int13, old_int1b,
                    old_int23, old_int24, old_int28, old_int2f;
 }

@@ -6,6 +6,8 @@
 # Sources are found by globs; a new file needs no edit here.
 #   QVDIAL.EXE  dialer/{app,script,modem,serial}/*.cpp, dialer/*/dos/*.{cpp,S}
 #   RARA.EXE    wait/*.cpp, wait/dos/*.{cpp,S}
+#   QVLOAD.COM  loader/*.cpp, loader/resident/*.cpp, loader/platform/dos/**,
+#               loader/dos/**: own start-up and linker script, no runtime
 #   tests/NAME.COM   from tests/dosbox/progs/NAME.cpp or the folder
 #                    tests/dosbox/progs/NAME/ (with the runtime), or from a lone
 #                    tests/dosbox/progs/NAME.S (plain assembly, its own _start)
@@ -55,6 +57,12 @@ QVDIAL_SRCS := $(wildcard dialer/app/*.cpp dialer/script/*.cpp dialer/modem/*.cp
     dialer/serial/*.cpp dialer/*/dos/*.cpp dialer/*/dos/*.S)
 RARA_SRCS := $(wildcard wait/*.cpp wait/dos/*.cpp wait/dos/*.S)
 
+LOADER_SRCS := $(wildcard loader/*.cpp loader/resident/*.cpp \
+    loader/platform/dos/*.cpp loader/platform/dos/*.S \
+    loader/platform/dos/resident/*.cpp loader/platform/dos/resident/*.S \
+    loader/dos/*.S loader/dos/resident/*.S)
+LOADER_SCRIPT := loader/dos/qvload.ld
+
 PROGRAMS :=
 ifneq ($(wildcard dialer/app/dos/main.cpp),)
 PROGRAMS += $(OUT)/QVDIAL.EXE
@@ -63,11 +71,17 @@ ifneq ($(wildcard wait/dos/main.cpp),)
 PROGRAMS += $(OUT)/RARA.EXE
 endif
 
+ifneq ($(wildcard loader/dos/start.S),)
+PROGRAMS += $(OUT)/QVLOAD.COM
+endif
+
 $(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
 $(OUT)/RARA.EXE: $(call obj_of,$(RARA_SRCS))
 
-DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC dialer/samples/*)))
+DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC loader/QVLOAD.DOC \
+    dialer/samples/*)))
 $(OUT)/RARA.DOC: wait/RARA.DOC
+$(OUT)/QVLOAD.DOC: loader/QVLOAD.DOC
 $(OUT)/QVDIAL.DOC: dialer/QVDIAL.DOC
 $(foreach f,$(wildcard dialer/samples/*),$(eval $(OUT)/$(notdir $(f)): $(f)))
 $(DOCS):
@@ -145,6 +159,13 @@ endef
 
 %.COM: $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT)
 	$(call link,$(COM_SCRIPT),$(CRT0_COM) $(filter-out $(CRT0_COM) $(RUNTIME_LIB) $(COM_SCRIPT),$^) $(RUNTIME_LIB))
+
+# qvload links nothing but its own code (its own start-up, no runtime), so
+# it can use the shorter register calling convention; its resident part
+# has to stay small.
+$(OUT)/QVLOAD.COM: $(call obj_of,$(LOADER_SRCS)) $(LOADER_SCRIPT)
+	$(call link,$(LOADER_SCRIPT),$(call obj_of,$(LOADER_SRCS)))
+$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -mpreferred-stack-boundary=2 -fno-jump-tables -fomit-frame-pointer -malign-data=abi -Oz
 
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)

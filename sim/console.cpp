@@ -78,10 +78,11 @@ int16_t read_line(char* buffer, int16_t max_chars)
     return count;
 }
 
+// The BIOS teletype's bell: on the console, not in standard output.
 void bell()
 {
-    fputc('\a', out);
     written_out();
+    sim::console_put('\a');
 }
 
 void pause_ms(uint32_t ms)

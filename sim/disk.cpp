@@ -26,6 +26,8 @@ struct disk_state {
     fs::path root;
     std::vector<std::string> current;      // names of the current directory, from the root down
     std::set<std::string> open_faults;
+    std::set<std::string> seek_faults;
+    std::set<std::string> critical_writes;
     std::map<std::string, uint32_t> read_faults;
     uint64_t free_bytes = UINT64_MAX;
 };
@@ -191,6 +193,9 @@ std::string host_path(const std::string& full_dos)
 
 bool open_fails(const std::string& full_dos) { return state().open_faults.count(full_dos) != 0; }
 
+bool seek_fails(const std::string& full_dos) { return state().seek_faults.count(full_dos) != 0; }
+bool write_critical(const std::string& full_dos) { return state().critical_writes.count(full_dos) != 0; }
+
 uint32_t read_fail_offset(const std::string& full_dos)
 {
     const auto it = state().read_faults.find(full_dos);
@@ -268,6 +273,9 @@ void make_read_fail(const std::string& dos_path, uint32_t after_bytes)
     state().read_faults[full_or_throw(dos_path)] = after_bytes;
 }
 
+void make_seek_fail(const std::string& dos_path) { state().seek_faults.insert(full_or_throw(dos_path)); }
+void make_write_critical(const std::string& dos_path) { state().critical_writes.insert(full_or_throw(dos_path)); }
+
 void set_disk_free_bytes(uint64_t bytes) { state().free_bytes = bytes; }
 uint64_t disk_free_bytes() { return state().free_bytes; }
 
@@ -279,6 +287,8 @@ void reset_disk()
     make_fresh_root();
     s.current.clear();
     s.open_faults.clear();
+    s.seek_faults.clear();
+    s.critical_writes.clear();
     s.read_faults.clear();
     s.free_bytes = UINT64_MAX;
 }

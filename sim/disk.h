@@ -23,6 +23,10 @@ std::string host_root();                                 // where C:\ lives on t
 // Faults for error tests, until the next reset. Paths name one file.
 void make_open_fail(const std::string& dos_path);        // open and create fail
 void make_read_fail(const std::string& dos_path, uint32_t after_bytes = 0);
+void make_seek_fail(const std::string& dos_path);
+// Writes to the file meet a critical error (a write-protected disk): DOS
+// asks INT 24h, and what the handler answers decides (sim/dos_files.h).
+void make_write_critical(const std::string& dos_path);
 // Writes that would make the files on the drive grow by more than this are
 // cut short, as on a full disk. Default: no limit.
 void set_disk_free_bytes(uint64_t bytes);
@@ -38,6 +42,8 @@ std::string full_dos_path(const char* dos_path);
 std::string host_path(const std::string& full_dos);
 bool open_fails(const std::string& full_dos);
 uint32_t read_fail_offset(const std::string& full_dos);  // UINT32_MAX when none
+bool seek_fails(const std::string& full_dos);
+bool write_critical(const std::string& full_dos);
 // Free bytes on the drive (very many when unlimited), and taking some.
 uint64_t free_space();
 void use_space(uint64_t bytes);

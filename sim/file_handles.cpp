@@ -157,6 +157,9 @@ int16_t close(int16_t handle)
     return 0;
 }
 
+// The simulated drive's files are the host's: every write is on the disk.
+int16_t commit(int16_t handle) { return sim::entry(handle) == nullptr ? -1 : 0; }
+
 int32_t read(int16_t handle, void* buffer, uint16_t count)
 {
     if (count == 0)

@@ -1,8 +1,12 @@
 #include "sim/interrupts.h"
 
+#include <gtest/gtest.h>
+
 #include "dialer/platform/port_io.h"
 #include "dialer/serial/pic_registers.h"
+#include "sim/bios.h"
 #include "sim/clock.h"
+#include "sim/cpu.h"
 #include "sim/pic8259.h"
 #include "sim/vectors.h"
 
@@ -66,11 +70,25 @@ void bios_default_handler(const pic_ack& ack) {
     if (!ack.spurious || from_slave) platform::outb(PIC_MASTER_COMMAND, PIC_OCW2_EOI);
 }
 
+// The BIOS's own timer and keyboard handlers do more than the EOI.
+bool has_bios_routine(const pic_ack& ack, far_address handler) {
+    return !ack.spurious && handler == bios_vector(ack.vector) &&
+           (ack.vector == BIOS_TIMER || ack.vector == BIOS_KEYBOARD);
+}
+
+// An interrupted program gets every register back as it was.
 void take_interrupt(const pic_ack& ack) {
     if (ack.spurious) ++cpu.spurious;
     else ++cpu.taken[ack.irq];
     handler_frame frame;
-    if (!run_host_handler(vector(ack.vector))) bios_default_handler(ack);
+    const registers interrupted = regs();
+    const far_address handler = vector(ack.vector);
+    if (!run_host_handler(handler)) {
+        if (has_bios_routine(ack, handler)) run_bios_default(handler);
+        else bios_default_handler(ack);
+    }
+    if (regs() != interrupted)
+        ADD_FAILURE() << "the handler of IRQ " << ack.irq << " changed the interrupted program's registers";
 }
 
 void on_delivery_event(void*) {
@@ -118,6 +136,10 @@ uint16_t interrupt_depth() { return cpu.depth; }
 uint16_t deepest_nesting() { return cpu.deepest; }
 
 namespace parts {
+void count_default_handler(int16_t irq) {
+    if (irq >= 0 && irq < IRQ_COUNT) ++cpu.by_default[irq];
+}
+
 void reset_interrupts() {
     // The clock's reset has dropped any delivery event already.
     cpu = cpu_state{};

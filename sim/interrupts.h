@@ -46,6 +46,7 @@ uint16_t deepest_nesting();
 
 namespace parts {
 void reset_interrupts();      // IF = 1, counts 0
+void count_default_handler(int16_t irq);   // for the BIOS's own handlers
 }
 
 } // namespace sim

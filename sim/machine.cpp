@@ -25,8 +25,12 @@ void reset()
     parts::reset_disk();
     parts::reset_file_handles();
     parts::reset_process();
+    parts::reset_memory();
     parts::reset_vectors();
+    parts::reset_dos_memory();
     parts::reset_system_services();
+    parts::reset_bios();
+    parts::reset_cpu_registers();
     parts::reset_program_runs();
     // The runtime's streams and heap lived in the old machine's handles and
     // memory.

@@ -13,8 +13,12 @@ void reset_console();         // captures and half-read input lines
 void reset_disk();            // a fresh C:\, no faults
 void reset_file_handles();    // every handle closed, the standard ones open
 void reset_process();         // environment, program path, tail, heap arena
+void reset_memory();          // the megabyte, before the vector table
 void reset_vectors();
+void reset_dos_memory();      // the chain of memory blocks, PSP, DTA, InDOS
 void reset_system_services();
+void reset_bios();            // the BIOS handlers' records
+void reset_cpu_registers();
 void reset_program_runs();    // no stall expected
 
 // A program's start and end: its arena filled afresh; DOS closes its files.

@@ -5,6 +5,7 @@
 #include "dialer/platform/port_io.h"
 #include "sim/clock.h"
 #include "sim/interrupts.h"
+#include "sim/keyboard_controller.h"
 #include "sim/machine.h"
 #include "sim/pic8259.h"
 #include "sim/uart_ports.h"
@@ -64,6 +65,7 @@ void reset_hardware() {
     reset_interrupts();
     reset_pics();
     reset_uarts();
+    reset_keyboard_controller();
 }
 } // namespace parts
 

@@ -56,6 +56,8 @@ void unset_env(const std::string& name)
         state().environment.erase(it);
 }
 
+const std::vector<std::string>& environment_strings() { return state().environment; }
+
 void set_program_path(const std::string& path) { state().program_path = path; }
 const std::string& program_path() { return state().program_path; }
 

@@ -11,6 +11,8 @@ namespace sim {
 // kept as given (DOS keeps them in upper case) and matched exactly.
 void set_env(const std::string& name, const std::string& value);
 void unset_env(const std::string& name);
+// "NAME=value" strings in the order set.
+const std::vector<std::string>& environment_strings();
 
 // Full path of the program; "C:\\QVDIAL.EXE" after reset.
 void set_program_path(const std::string& path);
@@ -40,8 +42,9 @@ using program_main = int (*)(int argc, char** argv);
 
 // Runs a program as DOS would: resets the runtime for a new program, makes
 // the command tail of the arguments as COMMAND.COM does (a blank before
-// each, 127 characters at most) and splits it into argv on blanks and tabs
-// as the DOS start-up does (so "9:00 AM" is two arguments; at most 31),
+// each, 127 characters at most) and splits it into argv with the DOS
+// start-up's rt::split_arguments (so 9:00 AM is two arguments and
+// "9:00 AM" one; at most 31),
 // with argv[0] the program path; runs rt::exit with main's result, and
 // returns how it ended. DOS closes the program's files at its end. A program that waits for a key that
 // will never come, or passes the time limit, is a test failure unless the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "rt/arguments.h"
 #include "rt/host_reset.h"
 #include "rt/stdlib.h"
 #include "rt/sys.h"
@@ -37,33 +38,24 @@ program_result run_program(program_main main, std::vector<std::string> args)
     rt_reset_for_new_program();
     parts::start_program_memory();
     // COMMAND.COM's tail: a blank before each argument, at most 127
-    // characters; the start-up then splits it on blanks and tabs, as the
-    // DOS program's own start-up does.
+    // characters; the start-up then splits it as the DOS program's own
+    // start-up does.
     std::string tail;
     for (const std::string& a : args)
         tail += " " + a;
     set_command_tail(tail);
-    std::vector<std::string> words;
-    words.push_back(program_path());
-    const char* text = rt::sys::command_tail();
-    while (*text != '\0' && words.size() < MAX_ARGUMENTS) {
-        const size_t blanks = strspn(text, " \t");
-        const size_t length = strcspn(text + blanks, " \t");
-        if (length == 0)
-            break;
-        words.emplace_back(text + blanks, length);
-        text += blanks + length;
-    }
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const char* kept_tail = rt::sys::command_tail();
+    std::vector<char> text(strlen(kept_tail) + 1);
+    std::vector<char*> argv(MAX_ARGUMENTS + 1);
+    std::string path = program_path();
+    argv[0] = path.data();
+    const int argc = 1 + rt::split_arguments(kept_tail, text.data(), argv.data() + 1, int(MAX_ARGUMENTS) - 1);
 
     const size_t out_start = captured_stdout().size();
     const size_t err_start = captured_stderr().size();
     program_result result;
     try {
-        const int code = main(int(words.size()), argv.data());
+        const int code = main(argc, argv.data());
         rt::exit(code);
     } catch (const program_exit& e) {
         result.exit_code = e.code;

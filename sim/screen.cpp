@@ -66,10 +66,15 @@ uint8_t video_mode() { return state().mode; }
 void set_video_mode(uint8_t mode)
 {
     state().mode = mode;
-    clear_screen();
+    if ((mode & VIDEO_MODE_KEEP_MEMORY) == 0)
+        clear_screen();
 }
 
-uint16_t video_segment() { return state().mode == VIDEO_MODE_MONO_TEXT ? MONO_TEXT_SEGMENT : COLOUR_TEXT_SEGMENT; }
+uint16_t video_segment()
+{
+    const uint8_t mode = uint8_t(state().mode & ~VIDEO_MODE_KEEP_MEMORY);
+    return mode == VIDEO_MODE_MONO_TEXT ? MONO_TEXT_SEGMENT : COLOUR_TEXT_SEGMENT;
+}
 
 uint8_t* video_memory() { return state().shown; }
 

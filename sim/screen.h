@@ -19,12 +19,16 @@ constexpr uint8_t NORMAL_ATTRIBUTE = 0x07;     // light grey on black
 
 constexpr uint8_t VIDEO_MODE_COLOUR_TEXT = 3;
 constexpr uint8_t VIDEO_MODE_MONO_TEXT = 7;
+// Set with a mode, this bit keeps the video memory; EGA and VGA BIOSes
+// report it back in the mode byte (mode 7 kept reads 87h).
+constexpr uint8_t VIDEO_MODE_KEEP_MEMORY = 0x80;
 constexpr uint16_t COLOUR_TEXT_SEGMENT = 0xB800;
 constexpr uint16_t MONO_TEXT_SEGMENT = 0xB000;
 
 // The BIOS video mode (INT 10h 0Fh); 3 after reset. Setting a mode clears
-// the screen, as the BIOS does. Mode 7 is the monochrome adapter at B000h,
-// every other mode shows the memory at B800h.
+// the screen, as the BIOS does, unless the keep-memory bit is set. Mode 7
+// (with that bit or without) is the monochrome adapter at B000h, every other
+// mode shows the memory at B800h.
 uint8_t video_mode();
 void set_video_mode(uint8_t mode);
 uint16_t video_segment();

@@ -1,9 +1,11 @@
 #include "sim/vectors.h"
 
 #include <stddef.h>
+#include <map>
 #include <vector>
 
 #include "sim/machine_parts.h"
+#include "sim/memory.h"
 
 namespace sim {
 namespace {
@@ -12,8 +14,7 @@ namespace {
 constexpr uint16_t BIOS_HANDLERS_OFFSET = 0xE000;
 constexpr uint16_t HOST_HANDLERS_OFFSET = 0x0100;
 constexpr uint16_t HOST_HANDLER_SPACING = 0x10;
-
-far_address table[VECTOR_COUNT];
+constexpr uint16_t VECTOR_BYTES = 4;
 
 struct registered { host_handler fn; int16_t argument; };
 
@@ -21,6 +22,12 @@ std::vector<registered>& registry()
 {
     static std::vector<registered> r;
     return r;
+}
+
+std::map<far_address, registered>& placed()
+{
+    static std::map<far_address, registered> p;
+    return p;
 }
 
 // The registry index for a host address, or -1.
@@ -35,14 +42,23 @@ long host_index(far_address address)
     return index < long(registry().size()) ? index : -1;
 }
 
+const registered* find(far_address address)
+{
+    const auto it = placed().find(address);
+    if (it != placed().end())
+        return &it->second;
+    const long index = host_index(address);
+    return index < 0 ? nullptr : &registry()[size_t(index)];
+}
+
 } // namespace
 
-far_address vector(uint8_t number) { return table[number]; }
-void set_vector(uint8_t number, far_address address) { table[number] = address; }
+far_address vector(uint8_t number) { return peek32(0, uint16_t(number * VECTOR_BYTES)); }
+void set_vector(uint8_t number, far_address address) { poke32(0, uint16_t(number * VECTOR_BYTES), address); }
 
 far_address bios_vector(uint8_t number)
 {
-    return make_far(BIOS_SEGMENT, uint16_t(BIOS_HANDLERS_OFFSET + number * 4));
+    return make_far(BIOS_SEGMENT, uint16_t(BIOS_HANDLERS_OFFSET + number * VECTOR_BYTES));
 }
 
 far_address register_host_handler(host_handler fn, int16_t argument)
@@ -56,24 +72,31 @@ far_address register_host_handler(host_handler fn, int16_t argument)
     return make_far(HOST_CODE_SEGMENT, uint16_t(HOST_HANDLERS_OFFSET + index * HOST_HANDLER_SPACING));
 }
 
+void register_host_handler_at(far_address address, host_handler fn, int16_t argument)
+{
+    placed()[address] = registered{fn, argument};
+}
+
 bool run_host_handler(far_address address)
 {
-    const long index = host_index(address);
-    if (index < 0)
+    const registered* found = find(address);
+    if (found == nullptr)
         return false;
-    const registered handler = registry()[size_t(index)];
+    const registered handler = *found;
     handler.fn(handler.argument);
     return true;
 }
 
-bool is_host_handler(far_address address) { return host_index(address) >= 0; }
+bool is_host_handler(far_address address) { return find(address) != nullptr; }
 
 namespace parts {
 
 void reset_vectors()
 {
-    for (int n = 0; n < VECTOR_COUNT; ++n)
-        table[n] = bios_vector(uint8_t(n));
+    for (int n = 0; n < VECTOR_COUNT; ++n) {
+        set_vector(uint8_t(n), bios_vector(uint8_t(n)));
+        poke8(BIOS_SEGMENT, uint16_t(BIOS_HANDLERS_OFFSET + n * VECTOR_BYTES), IRET_OPCODE);
+    }
 }
 
 } // namespace parts

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Shows QVdial at work in DOSBox, headless, against the project's modem
-# simulator on COM1: each run's screen as the user would see it, then its
-# exit code and wall time. Builds nothing: `make demo` builds first.
+# Shows the three programs at work in DOSBox, headless: QVdial against the
+# project's modem simulator on COM1, rara waiting for a time of day, and
+# qvload popping the stand-in main program up over a foreground program.
+# Each run's screen as the user would see it, then its exit code and wall
+# time. Builds nothing: `make demo` builds first.
 # Every DOSBox run has a time limit, and the harness ends the simulator with
 # each run: nothing is left running.
 set -eu
@@ -57,3 +59,30 @@ show "QVdial -F DEMO.SCR: a script dials, reads the greeting, hangs up" \
     --modem-sim "$work/demo.scn" --file "QVCONFIG.CFG=$work/QVCONFIG.CFG" \
     --file "DEMO.SCR=$work/DEMO.SCR" \
     QVDIAL.EXE -F DEMO.SCR
+
+# rara: the clock is set to a few seconds before the time it waits for.
+show "RARA 9:30AM: a wait that ends at half past nine" \
+    --setup 'SETCLOCK.COM 09:29:56' RARA.EXE 9:30AM
+
+# qvload starts the stand-in main program QVM.EXE (from the DOS build's test
+# programs), which registers Alt+left Shift as its hot key. The foreground
+# probe fills 256 KB with a pattern and presses the hot key twice: each
+# pop-up puts the probe aside, shows the stand-in's line on the bottom row
+# and puts the probe back, which then checks every byte and vector
+# (POPUP2.TXT is the screen as the second pop-up showed it). Then, at the
+# DOS prompt (PAUSE), HOTKEY presses the hot key once more; the stand-in
+# asks for the unload in this third pop-up and qvload is gone: the largest
+# free block and the vectors are as before it. KEYFEED types the key that
+# ends the PAUSE.
+show "qvload: the stand-in main program pops up over a foreground, then unloads" \
+    --file "QVM.EXE=${QV_DOS_BUILD:-build/dos}/tests/QVM.EXE" \
+    --setup 'SET QVMUNLOAD=3' --setup 'SET QVMSHOW=18' \
+    --setup 'KEYFEED.COM 8000 x' --setup 'HOTKEY.COM 5000' \
+    --setup 'FGPROBE.COM STATE > BEFORE.TXT' \
+    --after 'ECHO The foreground program: 256 KB of pattern, the hot key pressed twice' \
+    --after 'FGPROBE.COM FILL 256 POP 2' \
+    --after 'ECHO At the DOS prompt the hot key once more: the last pop-up unloads qvload' \
+    --after 'PAUSE' \
+    --after 'FGPROBE.COM STATE > AFTER.TXT' \
+    --show-file POPUP2.TXT --show-file POPUP3.TXT --show-file BEFORE.TXT --show-file AFTER.TXT \
+    QVLOAD.COM

@@ -7,8 +7,8 @@ namespace rara {
 
 uint16_t find_video_segment()
 {
-    return platform::video_mode() == VIDEO_MODE_MONOCHROME ? VIDEO_SEGMENT_MONOCHROME
-                                                            : VIDEO_SEGMENT_COLOUR;
+    const uint8_t mode = uint8_t(platform::video_mode() & ~VIDEO_MODE_KEEP_MEMORY);
+    return mode == VIDEO_MODE_MONOCHROME ? VIDEO_SEGMENT_MONOCHROME : VIDEO_SEGMENT_COLOUR;
 }
 
 void clear_screen()

@@ -11,7 +11,8 @@ namespace rara {
 constexpr uint16_t CLOCK_ROW = 7;
 constexpr uint16_t CLOCK_COLUMN = 16;
 
-// B000h in monochrome mode 7, else B800h. Asks the BIOS.
+// B000h in monochrome mode 7 (with the keep-memory bit or without), else
+// B800h. Asks the BIOS.
 uint16_t find_video_segment();
 
 void clear_screen();                               // attribute 7, cursor not moved

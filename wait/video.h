@@ -6,6 +6,9 @@
 namespace rara {
 
 constexpr uint8_t VIDEO_MODE_MONOCHROME = 7;        // MDA/Hercules text, memory at B000h
+// A mode set with this bit keeps the video memory, and EGA and VGA BIOSes
+// report the bit back with the mode: mode 7 then reads 87h.
+constexpr uint8_t VIDEO_MODE_KEEP_MEMORY = 0x80;
 constexpr uint16_t VIDEO_SEGMENT_MONOCHROME = 0xB000;
 constexpr uint16_t VIDEO_SEGMENT_COLOUR = 0xB800;   // every other text mode
 

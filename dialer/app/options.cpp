@@ -84,8 +84,8 @@ option_outcome option_quit(option_context& ctx)
 
 option_outcome option_help(option_context&) { return STOP_HELP; }
 
-// -F name, or -Fname. The name goes through target_text, so the script that
-// is opened is the one the modem layer may open again by that name.
+// -F name, or -Fname. target_text gets the name's first 40 characters; the
+// script is opened, and opened again by the modem layer, by the whole name.
 option_outcome option_file(option_context& ctx)
 {
     const char* arg = ctx.argv[ctx.index];
@@ -96,7 +96,7 @@ option_outcome option_file(option_context& ctx)
         name = ctx.argv[ctx.index + 1];
     ++script_mode;
     set_target_text(name);
-    if (open_script(target_text, "rt")[0] != '\0')
+    if (open_script(name, "rt")[0] != '\0')
         return STOP_SCRIPT_FAILED;
     return STOP_DONE;
 }

@@ -13,6 +13,7 @@ int16_t log_on;
 int16_t block_on;
 int16_t call_watch;
 int16_t redial_count;
+int16_t hang_up_at_end;
 char target_text[TARGET_TEXT_LENGTH + 1];
 
 void reset_program_state()
@@ -28,6 +29,7 @@ void reset_program_state()
     block_on = 0;
     call_watch = 0;
     redial_count = 0;
+    hang_up_at_end = 0;
     target_text[0] = '\0';
 }
 

@@ -17,6 +17,9 @@ extern int16_t log_on;         // LOGFILE
 extern int16_t block_on;       // BLOCK; never cleared
 extern int16_t call_watch;     // set for the length of a WAITFORCALL
 extern int16_t redial_count;   // REDIAL, DIAL
+// ABORT, or a hang-up that left the carrier on: the end drops DTR and RTS
+// even while carrier is present. Cleared by the next CONNECT.
+extern int16_t hang_up_at_end;
 
 // The number of -D or the console's Dial, or the script file name of -F.
 extern char target_text[TARGET_TEXT_LENGTH + 1];

@@ -13,6 +13,7 @@
 #include "dialer/script/timed_waits.h"
 #include "dialer/serial/irq_table.h"
 #include "dialer/serial/pc8250.h"
+#include "dialer/serial/transmit_drain.h"
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
 #include "rt/string.h"
@@ -41,10 +42,21 @@ alignas(Modem) unsigned char modem_storage[sizeof(Modem)];
 Modem* entry_modem = nullptr;
 
 // The one exit handler: every end of the program passes here. Destroying
-// the port puts the UART's former settings back and unhooks its IRQ line.
+// the port puts the UART's former settings back and unhooks its IRQ line;
+// DTR and RTS stay raised while a call is up or being answered.
 void shut_down()
 {
     rt::fflush(rt::out);
+    if (entry_port != nullptr) {
+        // What is queued for the modem leaves before the port closes; a
+        // call that is up, or being answered, stays up, unless the program
+        // was to end it.
+        drain_transmit(*entry_port);
+        const bool call =
+            entry_port->carrier() > 0 || (entry_modem != nullptr && entry_modem->answering_ring != 0);
+        if (call && hang_up_at_end == 0)
+            entry_port->keep_line_raised();
+    }
     close_script();
     rt::close_all_streams();
     entry_modem = nullptr;
@@ -107,7 +119,7 @@ void open_port_and_modem(const start_settings& settings)
     entry_port = new PC8250(PORT_OF_INDEX[settings.port_index], settings.baud, PC8250_KEEP_PARITY,
                             PC8250_KEEP, PC8250_KEEP, 1, 1, 0, 0, 0, nullptr, PC8250_DEFAULT_BASE,
                             PC8250_DEFAULT_IRQ);
-    entry_modem = new (modem_storage) Modem(entry_port, "Hayes Compatible", target_text);
+    entry_modem = new (modem_storage) Modem(entry_port, "Hayes Compatible", script_path());
 
     const char* answer = Modem::result_text(entry_modem->initialize());
     move_to_next_row(RESULT_COLUMN);
@@ -155,8 +167,8 @@ void show_received_bytes()
             if (script_mode != 0) {
                 script_step(*entry_modem, settings.quit_switch != 0);
             } else if (dial_mode != 0) {
-                dial_with_retries(*entry_modem, target_text);
-                rt::exit(0);
+                // A dial that did not connect ends as a failed command does.
+                rt::exit(dial_with_retries(*entry_modem, target_text) >= 0 ? 0 : 45);
             }
         }
         if (settings.quit_switch != 0)

@@ -46,7 +46,7 @@ int32_t leading_long(const char* s) {
 
 Modem::Modem(RS232* port_, const char* modem_name, const char* script_name)
     : port(port_), definition(&modem_table[0]), connect_baud(0), protocol_on(0), compressing(0),
-      carrier_timeout(CARRIER_TIMEOUT_MS), tone_dial(1) {
+      carrier_timeout(CARRIER_TIMEOUT_MS), tone_dial(1), auto_answer_left_on(0), answering_ring(0) {
     bool definition_read = false;
     if (script_mode) {
         char kept_name[MODEM_TEXT_MAX + 1];
@@ -120,6 +120,7 @@ bool Modem::line_has(const char* line, const char* list) { return text_list_foun
 
 int16_t Modem::rara_for_connect() {
     protocol_on = 0;
+    answering_ring = 0;
     compressing = 0;
     char line[MODEM_LINE_SIZE];
     int32_t start = clock_ms();
@@ -130,10 +131,12 @@ int16_t Modem::rara_for_connect() {
         if (line_has(line, definition->protocol)) protocol_on = 1;
         if (holds_ring(line)) {
             write("ATA\r");
+            answering_ring = 1;
             return MODEM_SUCCESS;
         }
         const char* connect = rt::strstr(line, "CONNECT");
         if (connect) {
+            hang_up_at_end = 0;
             if (definition->lock_baud) {
                 connect_baud = definition->init_baud;
             } else {

@@ -46,7 +46,10 @@ public:
     int16_t dial(const char* number);           // ATDT or ATDP and the number unchanged
     int16_t auto_answer();                      // ATS0=1
     int16_t answer();                           // ATA
-    int16_t hangup();                           // 0 or MODEM_DISCONNECT_FAILED
+    // 0 once the modem confirmed and, where the port reports carrier, the
+    // carrier is gone; else MODEM_DISCONNECT_FAILED (and hang_up_at_end set).
+    int16_t hangup();
+    int16_t end_auto_answer();                  // ATS0=0, then rara_for_ok
     int16_t command(const char* text);          // the text and CR, then rara_for_ok
     int16_t read_register(int16_t n);           // the value, MODEM_NO_RESPONSE, or an abort
     // The awaited text (a pointer into line) once a reply line begins with
@@ -76,8 +79,16 @@ public:
     int16_t compressing;            // the last attempt showed a compression item
     int32_t carrier_timeout;        // ms; rara_for_string waits three times it
     int16_t tone_dial;              // 1 tone, 0 pulse (PULSE)
+    // A call wait ended with a call answered while S0 was 1; the modem could
+    // take no command then, so the hang-up of that call sets S0 back to 0.
+    int16_t auto_answer_left_on;
+    // The last wait for a connection ended at a RING, answered with ATA:
+    // the call may still come up. Cleared by the next wait and a hang-up.
+    int16_t answering_ring;
 
 private:
+    // Carrier detect off, or not reported by the port, within a short wait.
+    bool carrier_gone();
     void write(const char* text);
     void pause(int32_t ms);
     // Moves what waits in the receive queue behind the read-ahead's bytes,

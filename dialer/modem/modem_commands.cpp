@@ -4,6 +4,7 @@
 #include "dialer/app/program_state.h"
 #include "dialer/script/echo_line.h"
 #include "dialer/serial/clock_ms.h"
+#include "dialer/serial/transmit_drain.h"
 #include "rt/stdio.h"
 #include "rt/string.h"
 
@@ -12,6 +13,10 @@ namespace {
 constexpr int32_t WAKE_PAUSE_MS = 1000;
 constexpr int32_t HANGUP_PAUSE_MS = 1250;
 constexpr int32_t REGISTER_WAIT_MS = 3000;
+// A modem lowers carrier detect as it hangs up, before or just after its OK.
+// Waiting this long for it also keeps the line quiet for the guard time that
+// a "+++" needs.
+constexpr int32_t CARRIER_FALL_MS = 1100;
 
 } // namespace
 
@@ -44,20 +49,44 @@ int16_t Modem::answer() {
 }
 
 int16_t Modem::hangup() {
+    answering_ring = 0;
+    // What is queued for the remote leaves first: behind a DTR drop it would
+    // be lost, or taken by the modem as a command.
+    drain_transmit(*port);
     port->dtr(0);
     pause(HANGUP_PAUSE_MS);
     port->dtr(1);
     write("AT\r");
-    if (rara_for_ok() != MODEM_SUCCESS) {
+    // An OK alone does not say the call is over: with &D1 the DTR drop only
+    // brings the modem to command mode, and the call stays up.
+    if (rara_for_ok() != MODEM_SUCCESS || !carrier_gone()) {
         // Still on line: escape to command mode, then hang up by command.
         write("+++");
         pause(HANGUP_PAUSE_MS);
         rara_for_ok();
         write("ATH0\r");
-        if (rara_for_ok() != MODEM_SUCCESS) return MODEM_DISCONNECT_FAILED;
+        if (rara_for_ok() != MODEM_SUCCESS || !carrier_gone()) {
+            ++hang_up_at_end;
+            return MODEM_DISCONNECT_FAILED;
+        }
     }
+    if (auto_answer_left_on) end_auto_answer();
     port->set_line(definition->init_baud, -1, -1, -1);
     return MODEM_SUCCESS;
+}
+
+int16_t Modem::end_auto_answer() {
+    auto_answer_left_on = 0;
+    return command("ATS0=0");
+}
+
+bool Modem::carrier_gone() {
+    int32_t start = clock_ms();
+    while (port->carrier() > 0) {
+        if (clock_elapsed_ms(start) >= CARRIER_FALL_MS) return false;
+        port->idle();
+    }
+    return true;
 }
 
 int16_t Modem::command(const char* text) {

@@ -6,7 +6,6 @@
 #include "dialer/platform/console.h"
 #include "dialer/script/dial.h"
 #include "dialer/script/log_file.h"
-#include "dialer/script/script_reader.h"
 #include "dialer/script/timed_waits.h"
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
@@ -133,11 +132,11 @@ const char* terminal(Modem&, const char*)
     return DONE;
 }
 
-const char* abort_script(Modem& modem, const char* line)
+const char* abort_script(Modem&, const char* line)
 {
     if (rt::strlen(line) > ABORT_WITHOUT_MESSAGE)
         show_script_message(line);
-    finish_script_text(modem);
+    ++hang_up_at_end;
     rt::exit(0);
 }
 

@@ -26,7 +26,7 @@ void number_to_dial(const char* text, char* number, int size)
     number[length] = '\0';
 }
 
-void dial_with_retries(Modem& modem, const char* text)
+int16_t dial_with_retries(Modem& modem, const char* text)
 {
     if (redial_count == 0)
         redial_count = 1;
@@ -34,17 +34,19 @@ void dial_with_retries(Modem& modem, const char* text)
     number_to_dial(text, number, sizeof number);
     if (number[0] == '\0') {
         rt::fputs("\n\tOops: There is no number to dial.\n", rt::err);
-        return;
+        return MODEM_NO_CONNECTION;
     }
     const int16_t total = redial_count;
+    int16_t result = MODEM_NO_CONNECTION;
     while (redial_count > 0) {
         rt::printf("\n Dialing: %s\t  Try #%d of %d\n", number, total - redial_count + 1, total);
-        int16_t result = modem.dial(number);
+        result = modem.dial(number);
         rt::printf("\t Status: %s\n", Modem::result_text(result));
         if (result >= 0) {
             redial_count = 1;
-            return;
+            return result;
         }
         --redial_count;
     }
+    return result;
 }

@@ -1,5 +1,6 @@
 // Dialling with retries: the DIAL command and the -D option.
 #pragma once
+#include <stdint.h>
 
 class Modem;
 
@@ -7,8 +8,9 @@ class Modem;
 // dialled, without its blanks, up to redial_count times (at least once)
 // until a connection; each try shows its "Dialing:" and "Status:" lines.
 // Afterwards redial_count is 1 after a connection, else 0. Text that holds
-// no number dials nothing and says so.
-void dial_with_retries(Modem& modem, const char* text);
+// no number dials nothing and says so. Returns the last try's result
+// (0 or more: connected), MODEM_NO_CONNECTION when there was no number.
+int16_t dial_with_retries(Modem& modem, const char* text);
 
 // The number in text as dial_with_retries takes it, cut to size - 1.
 void number_to_dial(const char* text, char* number, int size);

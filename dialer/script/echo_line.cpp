@@ -10,10 +10,6 @@ void echo_line(const char* text)
         rt::fputs("\n", rt::out);
         rt::fputs(text, rt::out);
     }
-    if (log_on != 0 && log_file != nullptr) {
-        // Written as it stands: a '%' in a script line is no format.
-        rt::fputs("\n", log_file);
-        rt::fputs(text, log_file);
-        rt::fputs("\n", log_file);
-    }
+    if (log_on != 0)
+        write_log_entry(text);
 }

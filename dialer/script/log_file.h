@@ -4,8 +4,8 @@
 #pragma once
 #include "rt/stdio.h"
 
-// The log that entries go to; null until a LOGFILE opened one. An earlier
-// log stays open, unwritten, until the program ends.
+// The log that entries go to; null until a LOGFILE opened one. Opening
+// another closes the one before.
 extern rt::stream* log_file;
 
 // The LOGFILE command's own work: the name is every non-blank character
@@ -14,7 +14,13 @@ extern rt::stream* log_file;
 // or "<ERR>".
 const char* logfile_command(const char* line);
 
-// Opens name for appending (created when missing) as log_file and writes
-// the header. Returns name, or "<ERR>" after the messages on standard error
-// and a pause of 5 seconds.
+// Closes the log before, then opens name for appending (created when
+// missing) as log_file and writes the header. name must stay valid while
+// the log is open (logfile_command's does). Returns name, or "<ERR>"
+// after the messages on standard error and a pause of 5 seconds.
 const char* open_log(const char* name);
+
+// One entry: a newline, the text unchanged and a newline, written through
+// to the file at once. The first write that fails (a full disk) is reported
+// on standard error, once per log; the run goes on.
+void write_log_entry(const char* text);

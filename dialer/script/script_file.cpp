@@ -4,9 +4,16 @@
 
 rt::stream* script_file = nullptr;
 
+namespace {
+const char* opened_path = "";
+} // namespace
+
+const char* script_path() { return opened_path; }
+
 const char* open_script(const char* name, const char* mode)
 {
     close_script();
+    opened_path = name;
     if (!rt::sys::file_exists(name)) {
         rt::fputs("\n\aUnable to find the input file ", rt::err);
         rt::fputs(name, rt::err);

@@ -7,7 +7,6 @@
 #include "dialer/script/echo_line.h"
 #include "dialer/script/script_file.h"
 #include "dialer/script/script_line.h"
-#include "dialer/serial/clock_ms.h"
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
 #include "rt/string.h"
@@ -24,16 +23,11 @@ constexpr char CARET_RETURN = '^';       // CR, and the next character is skippe
 constexpr char BAR_RETURN = '|';         // CR
 constexpr char TILDE_PAUSE = '~';        // a pause
 constexpr uint32_t TILDE_PAUSE_MS = 1000;
-
-// A byte on the line takes ten bit times; two may still be in the UART
-// when its queue is empty.
-constexpr int32_t BITS_PER_BYTE = 10;
-constexpr int32_t BYTES_IN_THE_UART = 2;
-constexpr int32_t DRAIN_MARGIN_MS = 1000;
-// clock_ms moves in steps of a timer tick: a reading that went on by this
-// much more than a wait's length is sure to have seen all of it.
-constexpr int32_t CLOCK_STEP_MS = 55;
-constexpr int32_t SLOWEST_BAUD = 300;
+// A character of modem text waits this long for room in the transmit
+// queue. Once one has waited in vain (flow control holds the line), the
+// rest of the line only gets a single try each, and what finds no room is
+// lost.
+constexpr int32_t ROOM_WAIT_MS = 1000;
 
 const char* end_of_script()
 {
@@ -96,37 +90,24 @@ const char* read_script_line(Modem& modem)
 
 void send_script_text(Modem& modem, const char* text)
 {
+    int32_t room_wait = ROOM_WAIT_MS;
+    auto send = [&modem, &room_wait](uint8_t c) {
+        if (modem.port->timed_write_char(c, room_wait) < 0)
+            room_wait = 0;
+    };
     for (const char* p = text; *p != '\0'; ++p) {
         switch (*p) {
         case CARET_RETURN:
-            modem.port->timed_write_char(CARRIAGE_RETURN, 0);
+            send(CARRIAGE_RETURN);
             if (p[1] != '\0')
                 ++p;
             break;
-        case BAR_RETURN: modem.port->timed_write_char(CARRIAGE_RETURN, 0); break;
+        case BAR_RETURN: send(CARRIAGE_RETURN); break;
         case TILDE_PAUSE: rt::con::pause_ms(TILDE_PAUSE_MS); break;
-        default: modem.port->timed_write_char(uint8_t(*p), 0); break;
+        default: send(uint8_t(*p)); break;
         }
         modem.poll_line(true);
     }
-}
-
-void finish_script_text(Modem& modem)
-{
-    RS232& port = *modem.port;
-    int32_t baud = port.current.baud < SLOWEST_BAUD ? SLOWEST_BAUD : port.current.baud;
-    int16_t queued = port.tx_used();
-    if (queued < 0)
-        queued = 0;
-    int32_t byte_ms = BITS_PER_BYTE * 1000 / baud + 1;
-    int32_t limit = (queued + BYTES_IN_THE_UART) * byte_ms + DRAIN_MARGIN_MS;
-    int32_t start = clock_ms();
-    while (port.tx_used() > 0 && clock_elapsed_ms(start) < limit)
-        port.idle();
-    // The last bytes leave the UART itself.
-    int32_t emptied = clock_ms();
-    while (clock_elapsed_ms(emptied) < BYTES_IN_THE_UART * byte_ms + CLOCK_STEP_MS)
-        port.idle();
 }
 
 void script_step(Modem& modem, bool quit_after_line)
@@ -134,17 +115,12 @@ void script_step(Modem& modem, bool quit_after_line)
     step_mode = 0;
     terminal_on = 0;
     const char* result = read_script_line(modem);
-    if (rt::strnicmp(result, ERROR_MARKER, MARKER_LENGTH) == 0) {
-        finish_script_text(modem);
+    // The shut-down lets the text queued for the modem leave first.
+    if (rt::strnicmp(result, ERROR_MARKER, MARKER_LENGTH) == 0)
         rt::exit(45);
-    }
-    if (rt::strnicmp(result, END_MARKER, MARKER_LENGTH) == 0 || rt::strnicmp(result, "QUIT", QUIT_LENGTH) == 0) {
-        finish_script_text(modem);
+    if (rt::strnicmp(result, END_MARKER, MARKER_LENGTH) == 0 || rt::strnicmp(result, "QUIT", QUIT_LENGTH) == 0)
         rt::exit(0);
-    }
     send_script_text(modem, result);
-    if (quit_after_line) {
-        finish_script_text(modem);
+    if (quit_after_line)
         rt::exit(0);
-    }
 }

@@ -21,10 +21,7 @@ const char* read_script_line(Modem& modem);
 void script_step(Modem& modem, bool quit_after_line);
 
 // Sends text to the modem with the markers above, polling the port after
-// every character and showing what arrives.
+// every character and showing what arrives. A character waits up to a
+// second for room in the transmit queue; after one that found none in that
+// time, the rest of the text gets a single try per character.
 void send_script_text(Modem& modem, const char* text);
-
-// Waits until the text queued for the modem has left the port, for at most
-// the time that the queue needs at the port's speed and a second more; run
-// before the script ends the program, whose shut-down closes the port.
-void finish_script_text(Modem& modem);

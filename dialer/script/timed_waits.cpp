@@ -198,6 +198,7 @@ void rara_until(Modem& modem, const char* given_target)
     }
     const int16_t target_at = target_minute(target);
 
+    bool answered = false;
     for (;;) {
         clock_time now = time_now();
         char clock[sizeof "HH:MM:SS"];
@@ -212,24 +213,34 @@ void rara_until(Modem& modem, const char* given_target)
             rt::con::clear_to_end_of_line();
         }
         if (esc_tapped())
-            return;
+            break;
         write_status_line(row, target, clock);
 
         if (call_watch != 0) {
-            int16_t answered = modem.auto_answer();
-            if (rt::strcmp(Modem::result_text(answered), "Success") == 0)
-                return;
+            int16_t result = modem.auto_answer();
+            if (rt::strcmp(Modem::result_text(result), "Success") == 0) {
+                answered = true;
+                break;
+            }
             // The modem's key test took the key: the user wants out.
-            if (answered == MODEM_USER_ABORT)
-                return;
+            if (result == MODEM_USER_ABORT)
+                break;
         } else {
             rt::con::pause_ms(PASS_PAUSE_MS);
         }
 
         if (rt::strnicmp(target, clock, TIME_LENGTH) == 0)
-            return;
+            break;
         // A call wait's pass can step over the whole target minute.
         if (call_watch != 0 && target_at >= 0 && went_by(target_at, minute_of_day(now), minute_of_day(time_now())))
-            return;
+            break;
+    }
+    // The modem stops answering by itself. A call that it is answering
+    // takes no command: the hang-up of that call does it then.
+    if (call_watch != 0) {
+        if (answered)
+            modem.auto_answer_left_on = 1;
+        else
+            modem.end_auto_answer();
     }
 }

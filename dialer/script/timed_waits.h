@@ -41,5 +41,7 @@ void rara_command(Modem& modem, const char* line);
 // The wait loop, one pass a second (while call_watch is set, one call to
 // Modem::auto_answer per pass instead), each pass writing a status line one
 // row below the last one. Ends by ESC, when the clock's HH:MM is the
-// target's, or with call_watch by an answered call or a key.
+// target's, or with call_watch by an answered call or a key. A call wait
+// then sets S0 back to 0 (Modem::end_auto_answer), or, after a call was
+// answered, leaves that to the call's hang-up.
 void rara_until(Modem& modem, const char* target);

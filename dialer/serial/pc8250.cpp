@@ -125,8 +125,11 @@ PC8250::PC8250(int16_t port_, int32_t baud, char parity, int16_t word_length, in
 PC8250::~PC8250()
 {
     if (status == 0 && isr) {
+        // Lines that are to stay raised never drop, not even for a moment:
+        // the modem would take that as the end of the call.
+        const uint8_t kept = line_kept ? uint8_t(UART_MCR_DTR | UART_MCR_RTS) : uint8_t(0);
         reg_out(UART_IER, 0);
-        reg_out(UART_MCR, 0);
+        reg_out(UART_MCR, kept);
         if (installer)
             installer->remove(port);
         else
@@ -135,8 +138,9 @@ PC8250::~PC8250()
         // RTS levels being put back.
         isr->handshake_on = isr->blocking = isr->blocked = 0;
         current = saved;
+        if (line_kept) current.dtr = current.rts = 1;
         program_line();
-        reg_out(UART_MCR, found_mcr);
+        reg_out(UART_MCR, uint8_t(found_mcr | kept));
         dtr(current.dtr);
         rts(current.rts);
         if (!found_fifo_on) reg_out(UART_FCR, 0);

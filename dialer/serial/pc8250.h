@@ -67,6 +67,10 @@ public:
     // Copies up to n received bytes without removing them; buf holds n + 1.
     virtual int16_t peek(char* buf, int16_t n);
 
+    // The close leaves DTR and RTS raised, all else put back as found: a
+    // call that is up outlives the program.
+    void keep_line_raised() { line_kept = true; }
+
     isr_data_block* isr = nullptr;
     int16_t irq = -1;
     int16_t base_dump_lines = 0;
@@ -79,6 +83,7 @@ private:
     uint8_t found_ier = 0;
     uint8_t found_mcr = 0;
     bool found_fifo_on = false;
+    bool line_kept = false;
 
     void select_resources(uint16_t base_arg, int16_t irq_arg);
     void detect_uart();

@@ -137,10 +137,15 @@ int16_t read_line(char* buffer, int16_t max_chars)
     return count;
 }
 
+// Through the BIOS, not standard output: a redirected run still beeps and
+// gets no control character in its file. The bell draws nothing, so any
+// page will do.
 void bell()
 {
-    fputc('\a', out);
     fflush(out);
+    x86_regs r = video(VIDEO_TELETYPE, '\a');
+    r.bx = 0;
+    call_int10(&r);
 }
 
 void pause_ms(uint32_t ms)

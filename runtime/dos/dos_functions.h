@@ -24,6 +24,7 @@ constexpr uint8_t DOS_ATTRIBUTES = 0x43;         // AL 0: get
 constexpr uint8_t DOS_CURRENT_DIRECTORY = 0x47;  // DL drive (0 current), DS:SI 64 bytes
 constexpr uint8_t DOS_RESIZE_BLOCK = 0x4A;       // ES block, BX paragraphs
 constexpr uint8_t DOS_EXIT = 0x4C;               // AL code
+constexpr uint8_t DOS_COMMIT = 0x68;             // BX handle (DOS 3.3)
 
 inline uint16_t dos_ax(uint8_t function, uint8_t al = 0) { return uint16_t(function << 8 | al); }
 

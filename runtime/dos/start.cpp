@@ -1,12 +1,14 @@
 // Start-up after the assembly entry: the program's memory block is cut to
 // its one segment, the command tail and the environment are copied into
-// the segment, constructors run, the tail is split into argc/argv, and
+// the segment, constructors run, the tail is split into argc/argv (quotes
+// group blanks into an argument, as DOS C programs have it), and
 // main's result goes to rt::exit.
 #include "bios_call.h"
 #include "dos_functions.h"
 #include "far_memory.h"
 #include "memory_layout.h"
 #include "process_info.h"
+#include "rt/arguments.h"
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
 
@@ -100,22 +102,10 @@ void copy_environment()
     free_memory_start = dst;
 }
 
-int split_arguments()
+int split_command_tail()
 {
-    int argc = 0;
-    argv_table[argc++] = const_cast<char*>(path_copy);
-    char* p = argument_text;
-    const char* s = tail;
-    while (*s) {
-        while (*s == ' ' || *s == '\t') ++s;
-        if (!*s) break;
-        if (argc == MAX_ARGS) break;
-        argv_table[argc++] = p;
-        while (*s && *s != ' ' && *s != '\t') *p++ = *s++;
-        *p++ = 0;
-    }
-    argv_table[argc] = nullptr;
-    return argc;
+    argv_table[0] = const_cast<char*>(path_copy);
+    return 1 + split_arguments(tail, argument_text, argv_table + 1, MAX_ARGS - 1);
 }
 
 } // namespace
@@ -137,6 +127,6 @@ extern "C" [[noreturn]] void rt_dos_start(uint32_t psp)
     copy_command_tail();
     copy_environment();
     for (constructor* c = __init_array_start; c < __init_array_end; ++c) (*c)();
-    int argc = split_arguments();
+    int argc = split_command_tail();
     rt::exit(main(argc, argv_table));
 }

@@ -46,6 +46,13 @@ int16_t close(int16_t handle)
     return call_int21(&r) ? -1 : 0;
 }
 
+int16_t commit(int16_t handle)
+{
+    x86_regs r = make_regs(dos_ax(DOS_COMMIT));
+    r.bx = uint16_t(handle);
+    return call_int21(&r) ? -1 : 0;
+}
+
 int32_t read(int16_t handle, void* buffer, uint16_t count)
 {
     if (count == 0) return 0;

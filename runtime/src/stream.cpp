@@ -156,6 +156,13 @@ int fflush(stream* s)
     return detail::flush_buffer(s) ? 0 : EOF_VALUE;
 }
 
+int fcommit(stream* s)
+{
+    if (fflush(s) != 0) return EOF_VALUE;
+    if (!(s->flags & (stream::READING | stream::STANDARD))) sys::commit(s->handle);
+    return 0;
+}
+
 int fclose(stream* s)
 {
     if (!usable(s)) return EOF_VALUE;

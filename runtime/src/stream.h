@@ -8,7 +8,9 @@ namespace rt {
 
 constexpr uint16_t STREAM_BUFFER_SIZE = 512;
 constexpr uint16_t ERROR_BUFFER_SIZE = 128;
-constexpr int FILE_STREAM_SLOTS = 4;     // besides standard output and error
+// Besides standard output and error. QVdial holds at most two files open
+// at once (its script and its log; a new log closes the one before).
+constexpr int FILE_STREAM_SLOTS = 3;
 
 struct stream {
     enum : uint8_t {

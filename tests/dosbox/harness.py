@@ -4,10 +4,10 @@
 A run gets a temporary directory mounted as C:, the programs and files it
 needs copied there, a generated dosbox.conf and a RUN.BAT that runs the setup
 commands, then the program (standard output redirected to STDOUT.TXT), then
-an IF ERRORLEVEL chain that writes the exit code to EXITCODE.TXT, and
-optionally SCRDUMP to copy the text screen (standard error shows there) to
-SCREEN.TXT. DOSBox has a hard time limit; on expiry its whole process group
-is killed. Standard library only.
+an IF ERRORLEVEL chain that writes the exit code to EXITCODE.TXT, then the
+batch lines given to run after it, and optionally SCRDUMP to copy the text
+screen (standard error shows there) to SCREEN.TXT. DOSBox has a hard time
+limit; on expiry its whole process group is killed. Standard library only.
 
 Library use (tests, benchmarks):
 
@@ -210,7 +210,9 @@ class ModemSimulator:
     port, for one DOSBox run: give serial={1: sim.serial_line()}. It serves
     one connection; close() (or leaving the with block) ends it.
 
-    scenario: the scenario file's text, or a host path to one."""
+    scenario: the scenario file's text, or a host path to one. idle_timeout:
+    the simulator ends after that many seconds without traffic once its modem
+    has nothing scheduled; a ring-in or result still to come keeps it."""
 
     START_TIMEOUT = 10.0
 
@@ -353,8 +355,8 @@ def check_setup_line(line: str) -> None:
 
 
 def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
-               capture_stdout: bool, capture_screen: bool) -> str:
-    for line in setup:
+               capture_stdout: bool, capture_screen: bool, after: Sequence[str] = ()) -> str:
+    for line in list(setup) + list(after):
         check_setup_line(line)
     lines = ["@ECHO OFF"]
     lines += list(setup)
@@ -366,6 +368,9 @@ def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
         run_line += f" > {STDOUT_FILE}"
     lines.append(run_line)
     lines += errorlevel_chain(EXIT_FILE)
+    # After the exit code is kept, before the screen is copied: a line that
+    # writes to the screen shows in the copy.
+    lines += list(after)
     if capture_screen:
         lines.append(f"{SCREEN_DUMPER} {SCREEN_FILE}")
     lines.append("EXIT")
@@ -498,6 +503,7 @@ def _kill_group(proc: subprocess.Popen) -> None:
 def run(program: str, *args: str,
         files: Optional[Mapping[str, Union[bytes, str, Path]]] = None,
         setup: Sequence[str] = (),
+        after: Sequence[str] = (),
         capture_stdout: bool = True,
         capture_screen: bool = False,
         serial: Optional[Mapping[int, str]] = None,
@@ -509,9 +515,11 @@ def run(program: str, *args: str,
 
     files: extra files for C:, name -> bytes, text (written as is) or a host
     path to copy; names may hold directories ("BIN/QVCONFIG.CFG").
-    setup: batch lines run before the program. Their first word, and the
-    program, when it ends in .COM or .EXE and is not among files, is copied
-    from the DOS build. serial: {1: serial_nullmodem_to(port), ...}; ports
+    setup: batch lines run before the program; after: batch lines run once
+    its exit code is kept (the program's side effects, e.g. what a resident
+    program does, can be looked at there). Their first words, and the
+    program, when they end in .COM or .EXE and are not among files, are
+    copied from the DOS build. serial: {1: serial_nullmodem_to(port), ...}; ports
     not given are disabled. keep: leave the directory in place (default:
     $QV_DOSBOX_KEEP set)."""
     dosbox = find_dosbox()
@@ -526,13 +534,16 @@ def run(program: str, *args: str,
         given = {_dos_name(n) for n in files}
         if given & RESERVED:
             raise HarnessError(f"file names reserved by the harness: {sorted(given & RESERVED)}")
-        needed = [program] + [_first_word(s) for s in setup]
+        needed = [program] + [_first_word(s) for s in list(setup) + list(after)]
         if capture_screen:
             needed.append(SCREEN_DUMPER)
         for name in needed:
             dos = _dos_name(name) if name else ""
             if dos.endswith((".COM", ".EXE")) and dos not in given:
-                shutil.copyfile(find_program(name, dos_dir), drive / dos)
+                # A program named with a path (\TOOL.COM, to run it from
+                # another current directory) comes from the build all the same.
+                (drive / dos).parent.mkdir(parents=True, exist_ok=True)
+                shutil.copyfile(find_program(dos.split("/")[-1], dos_dir), drive / dos)
                 given.add(dos)
         for name, content in files.items():
             target = drive / _dos_name(name)
@@ -544,7 +555,7 @@ def run(program: str, *args: str,
             else:
                 target.write_bytes(bytes(content))
         (drive / RUN_BAT).write_bytes(
-            make_batch(program, args, setup, capture_stdout, capture_screen).encode("latin-1"))
+            make_batch(program, args, setup, capture_stdout, capture_screen, after).encode("latin-1"))
         conf = root / "dosbox.conf"
         conf.write_text(make_config(cycles, serial or {}))
         before = _snapshot(drive)
@@ -572,17 +583,17 @@ def run(program: str, *args: str,
 
         if not log_path.is_file():
             raise HarnessError(f"{root} was removed during the run by another process")
-        after = _snapshot(drive)
+        left = _snapshot(drive)
         exit_code = None
-        if not timed_out and EXIT_FILE in after:
-            text = after[EXIT_FILE].strip()
+        if not timed_out and EXIT_FILE in left:
+            text = left[EXIT_FILE].strip()
             exit_code = int(text) if text.isdigit() else None
-        changed = {name: data for name, data in after.items()
+        changed = {name: data for name, data in left.items()
                    if name not in RESERVED and before.get(name) != data}
         return RunResult(
             exit_code=exit_code,
-            stdout=after.get(STDOUT_FILE) if capture_stdout else None,
-            screen=after.get(SCREEN_FILE) if capture_screen else None,
+            stdout=left.get(STDOUT_FILE) if capture_stdout else None,
+            screen=left.get(SCREEN_FILE) if capture_screen else None,
             files=changed,
             wall_time=wall,
             timed_out=timed_out,
@@ -664,6 +675,10 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
                         help="copy a host file to C:")
     parser.add_argument("--setup", action="append", default=[], metavar="COMMAND",
                         help="batch line run before the program (e.g. SETCLOCK.COM ...)")
+    parser.add_argument("--after", action="append", default=[], metavar="COMMAND",
+                        help="batch line run after the program's exit code is kept")
+    parser.add_argument("--show-file", action="append", default=[], metavar="DOSNAME",
+                        help="print this file of C: as the run left it, as text")
     parser.add_argument("--screen", action="store_true", help="dump the text screen after the run")
     parser.add_argument("--no-redirect", action="store_true",
                         help="leave standard output on the screen (implies --screen)")
@@ -691,7 +706,7 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
     def one_run() -> RunResult:
         serial = dict(opts.serial)
         if opts.modem_sim is None:
-            return run(opts.program, *opts.args, files=files, setup=opts.setup,
+            return run(opts.program, *opts.args, files=files, setup=opts.setup, after=opts.after,
                        capture_stdout=not opts.no_redirect, capture_screen=screen,
                        serial=serial, cycles=opts.cycles, time_limit=opts.time_limit,
                        dos_dir=opts.dos_dir, keep=opts.keep)
@@ -699,7 +714,7 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
         with ModemSimulator(scenario) as modem:
             serial[1] = modem.serial_line()
             try:
-                return run(opts.program, *opts.args, files=files, setup=opts.setup,
+                return run(opts.program, *opts.args, files=files, setup=opts.setup, after=opts.after,
                            capture_stdout=not opts.no_redirect, capture_screen=screen,
                            serial=serial, cycles=opts.cycles, time_limit=opts.time_limit,
                            dos_dir=opts.dos_dir, keep=opts.keep)
@@ -727,6 +742,10 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
         out.write("\n".join(screen_lines(result.screen)) + "\n")
     for name in sorted(result.files):
         out.write(f"--- file written: {name} ({len(result.files[name])} bytes)\n")
+    for name in opts.show_file:
+        data = result.files.get(_dos_name(name))
+        out.write(f"--- {_dos_name(name)} ---\n")
+        out.write(data.decode("cp437").replace("\r\n", "\n") if data is not None else "(not written)\n")
     for n, r in enumerate(results, 1):
         label = f"run {n}: " if len(results) > 1 else ""
         out.write(f"--- {label}{r.describe()}\n")

@@ -93,6 +93,23 @@ class HarnessTest(harness.DosboxTestCase):
         self.assertBytesEqual(b"hello\r\n", result.stdout, "standard output")
         self.assertEqual({"SUB/NEW.DAT": b"\x00\x01data\xff"}, result.files)
 
+    def test_after_lines_run_once_the_exit_code_is_kept(self):
+        # The after line's own exit code 0 must not replace the program's 3.
+        result = self.run_dos("T.COM", files={"T.COM": exit_code_program(3),
+                                              "W.COM": file_writer_program("AFTER.TXT", b"x", "")},
+                              after=["W.COM"])
+        self.assertExitCode(result, 3)
+        self.assertBytesEqual(b"ran\r\n", result.stdout, "standard output")
+        self.assertEqual({"AFTER.TXT": b"x"}, result.files)
+
+    def test_program_named_with_a_path_comes_from_the_build(self):
+        with tempfile.TemporaryDirectory() as build:
+            (Path(build) / "T.COM").write_bytes(exit_code_program(0))
+            result = harness.run("X.COM", files={"X.COM": exit_with(4)},
+                                 setup=["\\SUB\\T.COM > OUT.TXT"], dos_dir=build)
+        self.assertExitCode(result, 4)
+        self.assertEqual(b"ran\r\n", result.files.get("OUT.TXT"))
+
     def test_time_limit_kills_dosbox(self):
         start = time.monotonic()
         result = harness.run("HANG.COM", files={"HANG.COM": HANG}, time_limit=3)

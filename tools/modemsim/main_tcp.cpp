@@ -18,7 +18,8 @@ const char USAGE[] =
     "  --scenario FILE   what dialled numbers and incoming calls do\n"
     "  --log FILE        every byte each way, with times\n"
     "  --once            end when the first connection closes\n"
-    "  --idle-timeout S  end after S seconds without traffic (default 300)\n";
+    "  --idle-timeout S  end after S seconds without traffic and with nothing\n"
+    "                    scheduled, such as a ring-in (default 300)\n";
 
 bool parse_number(const char* text, unsigned long max, unsigned long& out) {
     if (!text || !*text) return false;

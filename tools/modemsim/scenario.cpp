@@ -162,13 +162,14 @@ bool parse_remote_line(const std::string& key, std::string rest, remote_end& r, 
     known = true;
     if (key == "progress") {
         if (rest.empty()) return why = "progress needs a text", false;
-        r.progress.push_back(rest);
+        r.progress.emplace_back();
+        if (!parse_text(rest, r.progress.back(), why)) return false;
     } else if (key == "protocol") {
         if (rest.empty()) return why = "protocol needs a word", false;
-        r.protocol = rest;
+        if (!parse_text(rest, r.protocol, why)) return false;
     } else if (key == "compression") {
         if (rest.empty()) return why = "compression needs a word", false;
-        r.compression = rest;
+        if (!parse_text(rest, r.compression, why)) return false;
     } else if (key == "greeting") {
         std::string probe = rest;
         if (upper(take_word(probe)) == "AFTER") {
@@ -217,7 +218,7 @@ bool parse_scenario(const std::string& text, const std::string& source, scenario
 
         if (key == "product") {
             if (rest.empty()) return fail("product needs a text");
-            out.product_code = rest;
+            if (!parse_text(rest, out.product_code, why)) return fail(why);
         } else if (key == "defaults") {
             modem_settings probe = modem_settings::factory();
             std::string bad;

@@ -28,7 +28,8 @@
 // Results: CONNECT [text], BUSY, NO CARRIER, NO DIALTONE, NO ANSWER and
 // SILENCE (nothing is ever reported; a key from the DTE or a DTR drop ends
 // the attempt). `after` gives the delay in seconds (decimals allowed); the
-// default is 2 s. Texts of greeting may be double-quoted and take the
+// default is 2 s. The texts of product, progress, protocol, compression and
+// greeting may be double-quoted (to keep blanks at their ends) and take the
 // escapes \r \n \t \" \\ and \xHH. A dialled number with no block and no
 // "number *" gives NO CARRIER.
 #pragma once

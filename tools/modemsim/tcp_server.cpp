@@ -92,7 +92,10 @@ session_end serve_connection(int fd, const scenario& world, const tcp_options& o
     modem.set_output([&](const std::string& bytes) { to_dte += bytes; });
     nullmodem_decoder decoder;
     std::vector<nullmodem_decoder::item> items;
-    uint64_t last_traffic = now;
+    // The idle timeout counts from the last byte either way or the last
+    // moment the modem still had something scheduled: a ring-in, a dial
+    // result, a greeting or a hang-up long after the last byte still comes.
+    uint64_t quiet_since = now;
     bool cd = modem.cd(), ri = modem.ri();
 
     // The modem is powered: CTS and DSR on (DOSBox starts them off).
@@ -110,7 +113,7 @@ session_end serve_connection(int fd, const scenario& world, const tcp_options& o
             uint8_t buf[512];
             ssize_t n = recv(fd, buf, sizeof buf, 0);
             if (n <= 0) return session_end::CLOSED;
-            last_traffic = now;
+            quiet_since = now;
             items.clear();
             decoder.feed(buf, static_cast<size_t>(n), items);
             std::string data;
@@ -141,9 +144,10 @@ session_end serve_connection(int fd, const scenario& world, const tcp_options& o
             log.bytes(now, "<dte", to_dte);
             if (!send_all(fd, nullmodem_encode_data(to_dte))) return session_end::CLOSED;
             to_dte.clear();
-            last_traffic = now;
+            quiet_since = now;
         }
-        if (now - last_traffic >= options.idle_timeout_s * 1000ull) return session_end::IDLE;
+        if (modem.next_event_ms() != UINT64_MAX) quiet_since = now;
+        if (now - quiet_since >= options.idle_timeout_s * 1000ull) return session_end::IDLE;
     }
 }
 
@@ -207,7 +211,8 @@ int serve_modem(const scenario& world, const tcp_options& options) {
         log.note(monotonic_ms() - start_ms, "closed",
                  end == session_end::IDLE ? "idle timeout" : end == session_end::STOPPED ? "signal" : "");
         if (end == session_end::IDLE)
-            fprintf(stderr, "qvmodemsim: no traffic for %u s, ending\n", options.idle_timeout_s);
+            fprintf(stderr, "qvmodemsim: no traffic and nothing to come for %u s, ending\n",
+                    options.idle_timeout_s);
         if (end != session_end::CLOSED || options.once) break;
         idle_since = monotonic_ms();
     }

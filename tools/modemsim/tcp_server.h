@@ -12,7 +12,8 @@ struct tcp_options {
     uint16_t port = 0;             // 0: the system picks one
     std::string log_path;          // empty: no log
     bool once = false;             // end when the first connection closes
-    uint32_t idle_timeout_s = 300; // end after this long without traffic
+    uint32_t idle_timeout_s = 300; // end after this long without traffic and
+                                   // with nothing scheduled in the modem
 };
 
 // Listens on 127.0.0.1, writes the port number and a newline to standard

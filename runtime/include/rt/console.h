@@ -1,6 +1,7 @@
 // The text console, 80 x 25. Rows and columns count from 1, as the programs'
 // texts do. Output goes through standard output (handle 1) so that it follows
-// redirection; the cursor queries ask the BIOS (INT 10h) where it stands.
+// redirection, except the bell, which the BIOS sounds; the cursor queries ask
+// the BIOS (INT 10h) where it stands.
 // Keys come from DOS (functions 0Bh and 08h), so an extended key arrives as 0
 // followed by its scan code.
 #pragma once
@@ -23,7 +24,7 @@ int16_t read_key();                       // INT 21h 08h, no echo; waits
 // max_chars characters, NUL-terminated into buffer (max_chars + 1 bytes).
 // Returns the number of characters kept.
 int16_t read_line(char* buffer, int16_t max_chars);
-void bell();
+void bell();                              // the console's bell, also when output is redirected
 void pause_ms(uint32_t ms);
 
 } // namespace con

@@ -24,6 +24,10 @@ constexpr int EOF_VALUE = -1;
 stream* fopen(const char* path, const char* mode);
 int fclose(stream* s);                        // 0 or EOF_VALUE
 int fflush(stream* s);
+// fflush, then DOS's commit of the file (rt::sys::commit): what was written
+// is on the disk even if the machine stops before the file is closed. 0, or
+// EOF_VALUE when the flush failed.
+int fcommit(stream* s);
 void close_all_streams();                     // flushes and closes every open file
 
 // Reads at most n-1 characters, up to and including a newline; NUL-terminated.

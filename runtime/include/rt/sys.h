@@ -19,6 +19,9 @@ enum seek_origin : uint8_t { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FR
 int16_t open(const char* path, open_mode mode);   // INT 21h 3Dh
 int16_t create(const char* path);                 // INT 21h 3Ch, truncates
 int16_t close(int16_t handle);                    // 0 or -1
+// INT 21h 68h: DOS writes its buffers of the file and its directory entry
+// to the disk, as a close would. 0 or -1.
+int16_t commit(int16_t handle);
 // Bytes moved, or -1 on error. A short write means the disk is full.
 int32_t read(int16_t handle, void* buffer, uint16_t count);
 int32_t write(int16_t handle, const void* buffer, uint16_t count);

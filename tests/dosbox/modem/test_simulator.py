@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """QVDIAL.EXE in DOSBox on COM1 against the project's modem simulator over
-the nullmodem: a -D dial that connects, one that finds the line busy, a
-modem that is not there, and the terminal of -T with typed keys.
+the nullmodem: a -D dial that connects, one that finds the line busy (code
+45), a modem that is not there, the terminal of -T with typed keys, and a
+ring that comes after more silence than the simulator's idle timeout.
 
 The simulator echoes (E1) and answers in words (V1), so the output holds
 QVdial's lines with the modem's echo and replies between them. None of it
@@ -27,8 +28,8 @@ number *
 
 class SimulatorSessionTest(harness.DosboxTestCase):
 
-    def run_with_modem(self, scenario, *args, **kwargs):
-        with harness.ModemSimulator(scenario) as modem:
+    def run_with_modem(self, scenario, *args, idle_timeout=120, **kwargs):
+        with harness.ModemSimulator(scenario, idle_timeout=idle_timeout) as modem:
             result = self.run_dos("QVDIAL.EXE", *args, files=session.SETUP_FILES,
                                   serial={1: modem.serial_line()}, time_limit=TIME_LIMIT,
                                   **kwargs)
@@ -57,9 +58,9 @@ class SimulatorSessionTest(harness.DosboxTestCase):
         self.assertIn(b"Welcome to the board.", session.line_bytes(modem_log, "<dte"),
                       "the simulator sent its greeting")
 
-    def test_dial_on_a_busy_line(self):
+    def test_dial_on_a_busy_line_ends_with_code_45(self):
         result, _ = self.run_with_modem(CALLS, "-D555-0199")
-        self.assertExitCode(result, 0)
+        self.assertExitCode(result, 45)
         expected = (session.initialization("Success", session.echoing_modem_ok())
                     + session.dial_attempt("555-0199", 1, 1,
                                            session.echoed("ATDT555-0199") + session.reply("BUSY"),
@@ -82,6 +83,17 @@ class SimulatorSessionTest(harness.DosboxTestCase):
                     + session.ESCAPE_HINT
                     + session.echoed("ATZ") + session.reply("OK")
                     + session.console("Q", ""))
+        self.assertBytesEqual(session.dos_bytes(expected), result.stdout, "standard output")
+
+    def test_ring_after_more_silence_than_the_idle_timeout(self):
+        # The monitor (no mode option) shows the RING that comes 6 s after
+        # power-on, long after the start-up's last byte: the simulator's
+        # idle timeout waits for what its scenario still has to come.
+        result, _ = self.run_with_modem("ring-in after 6 rings 1\n", "QUIT", idle_timeout=2,
+                                        setup=["KEYFEED.COM 9000 ESC"])
+        self.assertExitCode(result, 0)
+        expected = (session.initialization("Success", session.echoing_modem_ok())
+                    + session.reply("RING"))
         self.assertBytesEqual(session.dos_bytes(expected), result.stdout, "standard output")
 
 

@@ -12,7 +12,8 @@ the captured sessions show it (echo on, replies CR LF word CR LF):
   AT &F &C1 &D2            echo, OK (it ignores &F, &C1 and &D2)
   ATDT127000000001<port>   echo, CONNECT 57600: the T is skipped, the call
                            goes to 127.0.0.1:port, and the speed is always
-                           57600, whatever the UART runs at
+                           57600, whatever the UART runs at; echo, NO
+                           CARRIER when nobody listens on the port
   ATI0                     echo, OK: no product code before it
   ATS1? .. ATS10?          echo, the value in three digits, then OK; S1
                            001, S2 043, S3 013, S4 010, S5 008, S6 to S10 000
@@ -41,17 +42,28 @@ ADDRESS_DIGITS = "127000000001"
 
 class FarEnd:
     """The other side of a call over TCP: records what arrives, answers
-    `answer` once `trigger` has come, and notes when the call's connection
+    `answer` once `trigger` has come, sends `later` (seconds, bytes) that
+    long after the call came up, and notes when the call's connection
     closes."""
 
-    def __init__(self, trigger=b"", answer=b""):
-        self.trigger, self.answer = trigger, answer
+    def __init__(self, trigger=b"", answer=b"", later=None):
+        self.trigger, self.answer, self.later = trigger, answer, later
         self.received = b""
         self.connected = threading.Event()
         self.closed = threading.Event()
 
+    def _send_later(self, conn):
+        delay, data = self.later
+        if not self.closed.wait(delay):
+            try:
+                conn.sendall(data)
+            except OSError:
+                pass
+
     def _talk(self, conn):
         self.connected.set()
+        if self.later:
+            threading.Thread(target=self._send_later, args=(conn,), daemon=True).start()
         with conn:
             answered = False
             while True:
@@ -144,30 +156,62 @@ def typed_line(text):
 
 class SoftmodemTest(harness.DosboxTestCase):
 
-    def run_on_softmodem(self, *args, listen_port=None, **kwargs):
+    def run_on_softmodem(self, *args, listen_port=None, program="QVDIAL.EXE", **kwargs):
         port = listen_port or harness.free_tcp_port()
-        return self.run_dos("QVDIAL.EXE", *args, files=session.SETUP_FILES,
+        return self.run_dos(program, *args, files=session.SETUP_FILES,
                             serial={1: harness.serial_softmodem(port)},
                             time_limit=TIME_LIMIT, **kwargs)
 
-    def test_dial_of_the_listener(self):
-        with Listener() as far_end:
-            result = self.run_on_softmodem("-D" + far_end.number)
+    def test_dial_of_the_listener_keeps_the_call(self):
+        # QVdial ends at once with the call up. LINEWAIT, the next program of
+        # the batch file, then finds DTR, RTS and carrier on, and the far end's
+        # bytes, sent two seconds later, arrive over the call; no NO CARRIER.
+        with Listener(later=(2.0, b"STILL UP\r\n")) as far_end:
+            result = self.run_on_softmodem(
+                "5000", program="LINEWAIT.EXE",
+                setup=[f"QVDIAL.EXE -D{far_end.number} > QV.TXT"] + harness.errorlevel_chain("QV_CODE.TXT"))
             self.assertTrue(far_end.connected.is_set(), "the emulator called the listener")
-        self.assertExitCode(result, 0)
+        self.assertEqual(b"0", result.files.get("QV_CODE.TXT", b"").strip(), "QVdial's exit code")
         expected = (session.initialization("Success", session.echoing_modem_ok())
                     + session.dial_attempt(far_end.number, 1, 1,
                                            session.echoed("ATDT" + far_end.number)
                                            + session.reply("CONNECT 57600"),
                                            "Success"))
-        self.assertBytesEqual(session.dos_bytes(expected), result.stdout, "standard output")
+        self.assertBytesEqual(session.dos_bytes(expected), result.files.get("QV.TXT"), "QVdial's output")
         self.assertEqual(b"", far_end.received)
-        # QVdial's end puts DTR back down, and the emulator hangs up then,
-        # before the batch file goes on.
-        log = result.dosbox_log
-        self.assertIn("Hang up due to dropped DTR", log)
-        self.assertLess(log.index("Hang up due to dropped DTR"),
-                        log.index("Redirect output to EXITCODE.TXT"))
+        self.assertNotIn("Hang up due to dropped DTR", result.dosbox_log)
+        lines = result.stdout.decode("latin-1")
+        self.assertIn("mcr=03\r\nmsr=b0\r\nreceived=STILL UP\r\r\n\r\nmsr=b0\r\n", lines)
+
+    def test_dial_that_finds_no_one_ends_with_code_45(self):
+        # Nobody listens on the port dialled: the emulator says NO CARRIER.
+        number = ADDRESS_DIGITS + str(harness.free_tcp_port())
+        result = self.run_on_softmodem("-D" + number)
+        self.assertExitCode(result, 45)
+        expected = (session.initialization("Success", session.echoing_modem_ok())
+                    + session.dial_attempt(number, 1, 1,
+                                           session.echoed("ATDT" + number) + session.reply("NO CARRIER"),
+                                           "No Connection"))
+        self.assertBytesEqual(session.dos_bytes(expected), result.stdout, "standard output")
+
+    def test_text_before_hangup_reaches_the_far_end_at_2400(self):
+        # The definition keeps the line at 2400 bit/s whatever CONNECT says.
+        # Twenty lines of 68 characters are more than the transmit queue
+        # holds, and most of them are still in it when HANGUP starts.
+        lines = [chr(ord("A") + n) * 68 for n in range(20)]
+        with Listener() as far_end:
+            script = ("NAME Softmodem at 2400\nINIT AT &F &C1 &D2\nINITBAUD 2400\nLOCKBAUD 1\nMODEMEND\n"
+                      f"DIAL {far_end.number}\n" + "".join(line + "|\n" for line in lines) + "HANGUP\n")
+            files = dict(session.SETUP_FILES, **{"BYE.SCR": script.replace("\n", "\r\n").encode()})
+            port = harness.free_tcp_port()
+            result = self.run_dos("QVDIAL.EXE", "-F", "BYE.SCR", files=files,
+                                  serial={1: harness.serial_softmodem(port)}, time_limit=TIME_LIMIT)
+            self.assertTrue(far_end.closed.wait(5), "the call's connection closed")
+        self.assertExitCode(result, 0)
+        self.assertEqual("".join(line + "\r" for line in lines).encode(), far_end.received,
+                         "what the far end got")
+        self.assertIn(b"\t Status: Success\r\n\r\n Hanging up\r\n", result.stdout)
+        self.assertTrue(result.stdout.endswith(b"\t Status: Success\r\n"), result.stdout[-200:])
 
     def test_console_session_with_a_call(self):
         # Product code, registers, a call with data both ways and the status

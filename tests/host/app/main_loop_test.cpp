@@ -75,14 +75,19 @@ TEST_F(MainLoop, MonitorLoopShowsTheModemUntilEscape)
     EXPECT_EQ(mask_before, sim::master_pic().imr());
 }
 
-TEST_F(MainLoop, DialOptionDialsWithRetriesAndEnds)
+// A -D that connects leaves the call up for the next program of a batch
+// file: DTR and RTS stay raised (with the init string's &D2 any drop, even a
+// moment's, would hang up). One that does not connect ends with code 45
+// and the line down.
+TEST_F(MainLoop, DialOptionDialsAndEndsWithTheCallOrCode45)
 {
-    const struct { const char* scenario; const char* status; } cases[] = {
-        {"number 5550142\n  attempt after 3 CONNECT 2400\n", "Success"},
-        {"number 5550142\n  attempt BUSY\n", "No Connection"},
+    const struct { const char* scenario; const char* status; int code; bool call_kept; } cases[] = {
+        {"number 5550142\n  attempt after 3 CONNECT 2400\n", "Success", 0, true},
+        {"number 5550142\n  attempt BUSY\n", "No Connection", 45, false},
+        {"number 5550142\n  attempt NO CARRIER\n", "No Connection", 45, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(c.scenario);
         sim::reset();
         sim::set_time_limit_us(uint64_t(600) * 1000 * 1000);
         sim::write_file("C:\\QVCONFIG.CFG", app_test::setup_bytes(1, 2400));
@@ -90,11 +95,14 @@ TEST_F(MainLoop, DialOptionDialsWithRetriesAndEnds)
 
         sim::program_result result = run({"-D555-0142"});
 
-        EXPECT_EQ(0, result.exit_code);
+        EXPECT_EQ(c.code, result.exit_code);
         EXPECT_TRUE(contains(sent(), "ATDT555-0142\r")) << sent();
         EXPECT_TRUE(contains(result.out, dos_text("\n Dialing: 555-0142\t  Try #1 of 1\n")));
         EXPECT_TRUE(contains(result.out, dos_text("\t Status: " + std::string(c.status) + "\n")))
             << result.out;
+        EXPECT_EQ(c.call_kept, sim::com_port(0)->dtr());
+        EXPECT_EQ(c.call_kept, sim::com_port(0)->rts());
+        EXPECT_EQ(c.call_kept, line->modem().state() == modemsim::modem_state::ONLINE);
         line.reset();
     }
 }
@@ -103,9 +111,29 @@ TEST_F(MainLoop, DialOptionWithoutNumberDialsNothing)
 {
     attach_modem();
     sim::program_result result = run({"-D"});
-    EXPECT_EQ(0, result.exit_code);
+    EXPECT_EQ(45, result.exit_code);
     EXPECT_EQ(dos_text("\n\tOops: There is no number to dial.\n"), result.err);
     EXPECT_FALSE(contains(sent(), "ATD"));
+}
+
+// The ATA that answers a RING during -D leaves the port before the end,
+// and DTR stays up for the call being answered.
+TEST_F(MainLoop, DialOptionAnswerToARingLeavesBeforeTheEnd)
+{
+    attach_modem("number *\n  progress RING\n  attempt NO ANSWER\n");
+    sim::program_result result = run({"-D555"});
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_TRUE(contains(sent(), "ATDT555\rATA\r")) << testing::PrintToString(sent());
+    EXPECT_TRUE(sim::com_port(0)->dtr());
+}
+
+// A quoted argument is one argument, without its quotes.
+TEST_F(MainLoop, QuotedDialArgumentIsOneArgument)
+{
+    attach_modem("number 5550142\n  attempt CONNECT 2400\n");
+    sim::program_result result = run({"\"-D555 0142\""});
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_TRUE(contains(sent(), "ATDT5550142\r")) << testing::PrintToString(sent());
 }
 
 } // namespace

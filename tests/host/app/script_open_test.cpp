@@ -36,15 +36,21 @@ TEST_F(ScriptOpen, FailuresGiveBothMessagesAndCode99)
     }
 }
 
-// A name longer than target_text is cut there, and the cut name is the one
-// opened: the modem layer opens the script again by target_text.
-TEST_F(ScriptOpen, OverlongNameIsCutToTheTargetText)
+// A name longer than target_text is opened whole, also when the modem layer
+// opens the script again from its start (it has no modem definition).
+TEST_F(ScriptOpen, LongNameIsOpenedWhole)
 {
     const std::string name = "C:\\SCRIPTS\\NIGHTLY\\OVERSEAS\\TRANSFER\\CALLS.SCR";
     ASSERT_GT(name.size(), size_t(TARGET_TEXT_LENGTH));
+    for (const char* folder : {"C:\\SCRIPTS", "C:\\SCRIPTS\\NIGHTLY", "C:\\SCRIPTS\\NIGHTLY\\OVERSEAS",
+                               "C:\\SCRIPTS\\NIGHTLY\\OVERSEAS\\TRANSFER"})
+        sim::make_directory(folder);
+    sim::write_file(name, "DIAL 555\n");
+    sim::write_file("C:\\QVCONFIG.CFG", app_test::setup_bytes(1, 2400));
     sim::program_result result = run({"-F", name});
-    EXPECT_EQ(99, result.exit_code);
-    EXPECT_EQ(dos_text("\n\aUnable to find the input file " + name.substr(0, TARGET_TEXT_LENGTH)), result.err);
+    EXPECT_EQ(23, result.exit_code);   // no modem on the line
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(name.substr(0, TARGET_TEXT_LENGTH), target_text);
 }
 
 TEST_F(ScriptOpen, OpenScriptIsClosedByTheShutDown)

@@ -103,6 +103,20 @@ TEST_F(Terminal, ConsoleCommandsShowTheirResults)
     }
 }
 
+// Leaving the console while a call is up ends the program with the call up.
+TEST_F(Terminal, LeavingWhileACallIsUpKeepsTheCall)
+{
+    attach_modem("number 1\n attempt CONNECT 2400\n");
+    sim::type_keys("\x1b" "D1\r", AFTER_START_MS, 200);
+    sim::type_keys("\x1bQ", SHORT_WAIT_OVER_MS, 200);
+    sim::program_result result = run({"-T"});
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_TRUE(contains(result.out, dos_text("Dial returned: Success\n")));
+    EXPECT_TRUE(sim::com_port(0)->dtr());
+    EXPECT_TRUE(sim::com_port(0)->rts());
+    EXPECT_EQ(modemsim::modem_state::ONLINE, line->modem().state());
+}
+
 TEST_F(Terminal, EmptyDialEntryDialsNothing)
 {
     sim::program_result result = run_terminal("\x1b" "D\r");

@@ -218,6 +218,23 @@ TEST(tcp_face, ends_after_the_idle_timeout) {
     EXPECT_EQ(sim.exit_status(), 0);
 }
 
+// A ring-in due after more silence than the idle timeout still comes; the
+// timeout counts again once nothing is left to come.
+TEST(tcp_face, idle_timeout_waits_for_scheduled_events) {
+    std::string scenario_path = temp_file("late.scn", "ring-in after 1.5 rings 1 every 2.5\n");
+    std::string log_path = ::testing::TempDir() + "late.log";
+    tcp_modem sim({"--port", "0", "--idle-timeout", "1", "--scenario", scenario_path, "--log", log_path});
+    int port = atoi(sim.first_line().c_str());
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(sim.connect_to(port));
+    std::string got = sim.read_until("RING", 3000);
+    EXPECT_NE(got.find("\r\nRING\r\n"), std::string::npos) << got;
+    EXPECT_EQ(sim.exit_status(), 0);   // the caller gives up at 4 s, idle 1 s later
+    std::ifstream log(log_path);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("closed idle timeout"), std::string::npos) << text;
+}
+
 struct usage_case {
     std::vector<std::string> args;
     const char* message;

@@ -61,6 +61,32 @@ TEST(scenario_file, reads_every_setting) {
     EXPECT_EQ(s.ring_ins[0].remote.greeting, "Hi there");
 }
 
+// Every text takes quotes (which keep blanks at its ends) and escapes, as
+// the greeting does; unquoted, the escapes work too.
+TEST(scenario_file, texts_take_quotes_and_escapes) {
+    const char text[] =
+        "product \"  2400 \\\"Z\\\" \"\n"
+        "number 1\n"
+        "  attempt CONNECT\n"
+        "  progress \"RINGING \"\n"
+        "  progress DIAL\\tTONE\\x21\n"
+        "  protocol \" LAP-M\\r\"\n"
+        "  compression V.42\\\\BIS\n"
+        "ring-in after 5 rings 1\n"
+        "  protocol \"\"\n"
+        "  compression \"MNP 5 \"\n";
+    scenario s;
+    std::string error;
+    ASSERT_TRUE(parse_scenario(text, "x.scn", s, error)) << error;
+    EXPECT_EQ(s.product_code, "  2400 \"Z\" ");
+    const remote_end& r = s.numbers[0].remote;
+    EXPECT_EQ(r.progress, (std::vector<std::string>{"RINGING ", "DIAL\tTONE!"}));
+    EXPECT_EQ(r.protocol, " LAP-M\r");
+    EXPECT_EQ(r.compression, "V.42\\BIS");
+    EXPECT_EQ(s.ring_ins[0].remote.protocol, "");
+    EXPECT_EQ(s.ring_ins[0].remote.compression, "MNP 5 ");
+}
+
 struct bad_case {
     const char* text;
     const char* error;
@@ -90,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"number 1\n attempt BUSY\n greeting \"open\n", "calls.scn:3: missing closing quote"},
         bad_case{"number 1\n attempt BUSY\n greeting a\\qb\n", "calls.scn:3: unknown escape \\q"},
         bad_case{"number 1\n attempt BUSY\n greeting a\\x4\n", "calls.scn:3: \\x needs two hex digits"},
+        bad_case{"product \"2400\n", "calls.scn:1: missing closing quote"},
+        bad_case{"number 1\n attempt BUSY\n progress RING\\\n", "calls.scn:3: text ends in a lone backslash"},
+        bad_case{"number 1\n attempt BUSY\n protocol LAP\\q\n", "calls.scn:3: unknown escape \\q"},
+        bad_case{"ring-in after 1 rings 1\n compression \\xZ1\n", "calls.scn:2: \\x needs two hex digits"},
         bad_case{"number 1\n attempt BUSY\n echo maybe\n", "calls.scn:3: echo takes on or off"},
         bad_case{"number 1\n attempt BUSY\n hangup 30\n", "calls.scn:3: hangup takes: after <seconds>"},
         bad_case{"number 1\n attempt BUSY\nnumber 1\n", "calls.scn:3: number 1 given twice"},

@@ -199,7 +199,11 @@ TEST_F(RaraWait, ClockGoesToTheAdaptersVideoMemory)
 {
     const adapter_case cases[] = {
         {sim::VIDEO_MODE_MONO_TEXT, sim::MONO_TEXT_SEGMENT, sim::COLOUR_TEXT_SEGMENT},
+        {sim::VIDEO_MODE_MONO_TEXT | sim::VIDEO_MODE_KEEP_MEMORY, sim::MONO_TEXT_SEGMENT,
+         sim::COLOUR_TEXT_SEGMENT},
         {sim::VIDEO_MODE_COLOUR_TEXT, sim::COLOUR_TEXT_SEGMENT, sim::MONO_TEXT_SEGMENT},
+        {sim::VIDEO_MODE_COLOUR_TEXT | sim::VIDEO_MODE_KEEP_MEMORY, sim::COLOUR_TEXT_SEGMENT,
+         sim::MONO_TEXT_SEGMENT},
     };
     for (const adapter_case& c : cases) {
         SCOPED_TRACE(int(c.mode));

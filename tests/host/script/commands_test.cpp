@@ -10,6 +10,7 @@ namespace {
 using script_test::contains;
 using script_test::count_of;
 using script_test::dos_text;
+using script_test::ends_with;
 using script_test::ScriptTest;
 
 class Commands : public ScriptTest {};
@@ -37,8 +38,11 @@ TEST_F(Commands, CountsAndTheirLimits)
         SetUp();
         attach_modem();
         unsigned bells_before = sim::bell_count();
-        EXPECT_EQ(0, run_script(c.script).exit_code);
+        sim::program_result result = run_script(c.script);
+        EXPECT_EQ(0, result.exit_code);
         EXPECT_EQ(c.bells, sim::bell_count() - bells_before);
+        // The bell rings on the console: a redirected run gets no bells.
+        EXPECT_FALSE(contains(shown_after_init(result.out), "\a"));
         EXPECT_EQ(c.redial_count, redial_count);
         EXPECT_EQ("", sent_after_init());
     }
@@ -225,6 +229,77 @@ TEST_F(Commands, WaitForStringComesOrEndsTheScript)
     EXPECT_EQ(45, result.exit_code);
     EXPECT_LT(now_ms(), 25000u);
     EXPECT_FALSE(contains(result.out, "timeout"));
+}
+
+// The line is cut at the '#', not before the blanks ahead of it: those are
+// part of the awaited text, which the prompt then never begins with.
+TEST_F(Commands, BlanksBeforeACommentBelongToTheAwaitedText)
+{
+    const struct { const char* line; int exit_code; } cases[] = {
+        {"WAITFORSTRING Password# the board's prompt", 0},
+        {"WAITFORSTRING Password   # the board's prompt", 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TearDown();
+        SetUp();
+        attach_modem("number 1\n attempt CONNECT 2400\n greeting after 5 \"\\r\\nPassword: \"\n");
+        sim::set_dos_time_cost_us(2000);
+        const sim::program_result result = run_script(std::string("DIAL 1\n") + c.line + "\nATI|\n");
+        EXPECT_EQ(c.exit_code, result.exit_code);
+        EXPECT_EQ(c.exit_code == 0, contains(sent(), "ATI\r"));
+    }
+}
+
+// A call that is up when the script ends outlives QVdial: DTR and RTS stay
+// raised (with the init string's &D2, a drop would hang up). HANGUP, a
+// failed dial and ABORT end with the line down.
+TEST_F(Commands, CallThatIsUpOutlivesTheScript)
+{
+    const struct { const char* script; bool call_kept; } cases[] = {
+        {"DIAL 1\nGUEST|\n", true},
+        {"DIAL 1\nQUIT\n", true},
+        {"DIAL 1\nWAITFORSTRING nothing\n", true},   // ends with code 45, the call up
+        {"DIAL 1\nHANGUP\n", false},
+        {"DIAL 2\n", false},
+        {"DIAL 1\nABORT\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        TearDown();
+        SetUp();
+        attach_modem("number 1\n attempt CONNECT 2400\nnumber 2\n attempt BUSY\n");
+        run_script(c.script);
+        EXPECT_EQ(c.call_kept, sim::com_port(0)->dtr());
+        EXPECT_EQ(c.call_kept, sim::com_port(0)->rts());
+        EXPECT_EQ(c.call_kept, line->modem().state() == modemsim::modem_state::ONLINE);
+    }
+}
+
+// The text before HANGUP reaches the far end; at 2400 bit/s it is still in
+// the transmit queue when the hang-up begins.
+TEST_F(Commands, HangupSendsWhatIsQueuedFirst)
+{
+    attach_modem("number 1\n attempt CONNECT 2400\n");
+    sim::program_result result = run_script("DIAL 1\nBYE FOR NOW, SEE YOU TOMORROW|\nHANGUP\n");
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_EQ("BYE FOR NOW, SEE YOU TOMORROW\r", line->modem().sent_to_remote());
+    EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
+    EXPECT_FALSE(contains(result.out, "ERROR"));
+}
+
+// With &D1 the DTR drop only brings the modem to command mode: its OK to
+// AT leaves the carrier on, so the hang-up goes on to +++ and ATH0.
+TEST_F(Commands, HangupWithTheCarrierStillOnGoesOnToATH0)
+{
+    attach_modem("number 1\n attempt CONNECT 2400\n");
+    sim::program_result result =
+        run_script("NAME Keeps the call\nINIT AT &F &C1 &D1\nMODEMEND\nDIAL 1\nHANGUP\nATI|\n");
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_TRUE(ends_with(sent(), "ATDT1\rAT\r+++ATH0\rATI\r")) << testing::PrintToString(sent());
+    EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
+    EXPECT_EQ(modemsim::modem_state::COMMAND, line->modem().state());
+    EXPECT_FALSE(sim::com_port(0)->dtr());
 }
 
 } // namespace

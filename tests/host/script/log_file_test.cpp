@@ -9,6 +9,7 @@ namespace {
 using script_test::contains;
 using script_test::count_of;
 using script_test::dos_text;
+using script_test::ends_with;
 using script_test::ScriptTest;
 
 // The run of the usual kind: a modem definition, the log, three tries at
@@ -43,7 +44,7 @@ const char CALLS_ENTRIES[] =
 
 std::string escaped(const std::string& text)
 {
-    return std::regex_replace(text, std::regex(R"([|.*+?()\[\]])"), R"(\$&)");
+    return std::regex_replace(text, std::regex(R"([|.*+?()\[\]\\])"), R"(\$&)");
 }
 
 class LogFile : public ScriptTest {};
@@ -115,6 +116,74 @@ TEST_F(LogFile, WaitForStringTimeoutIsLogged)
     const std::string log = sim::read_file("C:\\RUN.LOG");
     EXPECT_TRUE(contains(log, "\r\nWAITFORSTRING timeout\r\n\r\nWAITFORSTRING CONNECT\r\n\r\n<ERR>\r\n")) << log;
     EXPECT_EQ(1u, count_of(log, "###  RUN.LOG opened at "));
+}
+
+// The same file named again, or under another name, is appended to: the
+// first header and entries stay, and everything comes in the order written.
+TEST_F(LogFile, SameFileNamedAgainKeepsItsRecord)
+{
+    for (const char* again : {"CALLS.LOG", "C:\\CALLS.LOG"}) {
+        SCOPED_TRACE(again);
+        TearDown();
+        SetUp();
+        sim::set_date(1994, 3, 7);
+        sim::set_time_of_day(9, 15, 0);
+        attach_modem();
+        EXPECT_EQ(0, run_script(std::string("LOGFILE CALLS.LOG\n# first\nLOGFILE ") + again + "\n# second\n").exit_code);
+        const std::string expected = header_pattern("CALLS.LOG", "09:15", "3/7/1994") +
+                                     escaped("\r\nLOGFILE CALLS.LOG\r\n\r\n# first\r\n\r\n") +
+                                     header_pattern(escaped(again).c_str(), "09:15", "3/7/1994") +
+                                     escaped(std::string("\r\nLOGFILE ") + again + "\r\n\r\n# second\r\n\r\n");
+        EXPECT_TRUE(std::regex_match(sim::read_file("C:\\CALLS.LOG"), std::regex(expected)))
+            << sim::read_file("C:\\CALLS.LOG");
+    }
+}
+
+// A run may name more logs than the runtime has stream slots.
+TEST_F(LogFile, EveryLogfileOfARunOpens)
+{
+    attach_modem();
+    std::string script;
+    for (char n = '1'; n <= '6'; ++n)
+        script += std::string("LOGFILE LOG") + n + ".TXT\n# entry " + n + "\n";
+    sim::program_result result = run_script(script);
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_EQ("", result.err);
+    for (char n = '1'; n <= '6'; ++n) {
+        const std::string log = sim::read_file(std::string("C:\\LOG") + n + ".TXT");
+        EXPECT_TRUE(contains(log, std::string("\r\n# entry ") + n + "\r\n")) << n << ": " << log;
+    }
+}
+
+// A run cut short (here by the end of the simulated time, in a wait for
+// ESC) leaves the entries written so far in the file.
+TEST_F(LogFile, EntriesAreWrittenThroughAtOnce)
+{
+    attach_modem();
+    sim::set_time_limit_us(uint64_t(30) * 1000 * 1000);
+    sim::expect_stall();
+    sim::program_result result = run_script("LOGFILE RUN.LOG\n# waiting for ESC\nRARA\n");
+    EXPECT_TRUE(result.ran_out_of_time);
+    EXPECT_TRUE(ends_with(sim::read_file("C:\\RUN.LOG"), "#\r\n\r\nLOGFILE RUN.LOG\r\n\r\n# waiting for ESC\r\n\r\n"))
+        << sim::read_file("C:\\RUN.LOG");
+}
+
+// On a full disk the first failed write is reported, once, and the script
+// goes on.
+TEST_F(LogFile, FullDiskIsReportedOnceAndTheRunGoesOn)
+{
+    sim::set_date(1994, 3, 7);
+    sim::set_time_of_day(9, 15, 0);
+    attach_modem();
+    const size_t header_size = std::string("#\r\n###  RUN.LOG opened at 09:15:00  3/7/1994\r\n#\r\n").size();
+    sim::set_disk_free_bytes(header_size + 10);
+    sim::program_result result = run_script("LOGFILE RUN.LOG\n# one\n# two\nATI|\n");
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_EQ(dos_text("\n\aUnable to write to the log file: RUN.LOG\n"), result.err);
+    EXPECT_TRUE(contains(sent(), "ATI\r"));
+    const std::string log = sim::read_file("C:\\RUN.LOG");
+    EXPECT_EQ(header_size + 10, log.size());
+    EXPECT_TRUE(ends_with(log, "  3/7/1994\r\n#\r\n\r\nLOGFILE ")) << log;
 }
 
 } // namespace

@@ -19,6 +19,7 @@ namespace script_test {
 using test_support::contains;
 using test_support::count_of;
 using test_support::dos_text;
+using test_support::ends_with;
 using test_support::setup_record;
 
 constexpr const char* SCRIPT_PATH = "C:\\TEST.SCR";

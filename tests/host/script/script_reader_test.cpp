@@ -104,4 +104,20 @@ TEST_F(ScriptReader, ReadFailureEndsWithCode45)
     EXPECT_TRUE(contains(result.err, dos_text("\n\aUnable to read line from the input file."))) << result.err;
 }
 
+// Modem text beyond the room in the 1024-byte transmit queue waits for
+// room: twenty lines of 68 characters reach the far end at 2400 bit/s whole
+// and in order.
+TEST_F(ScriptReader, TextLongerThanTheTransmitQueueWaitsForRoom)
+{
+    std::string script = "DIAL 1\n", expected;
+    for (char c = 'A'; c < 'A' + 20; ++c) {
+        const std::string text = std::string(1, c) + std::string(67, char(c + 32));
+        script += text + "|\n";
+        expected += text + "\r";
+    }
+    attach_modem("number 1\n attempt CONNECT 2400\n");
+    EXPECT_EQ(0, run_script(script).exit_code);
+    EXPECT_EQ(expected, line->modem().sent_to_remote());
+}
+
 } // namespace

@@ -9,6 +9,7 @@ namespace {
 using script_test::contains;
 using script_test::count_of;
 using script_test::dos_text;
+using script_test::ends_with;
 using script_test::ScriptTest;
 
 constexpr uint64_t MS = 1000;
@@ -203,19 +204,24 @@ TEST_F(TimedWaits, WaitForCallWithATimeEndsThenOrAtACall)
     EXPECT_EQ(1u, count_of(sent(), "ATS0=1\r"));
     EXPECT_LE(now_ms(), 65 * MS);
     EXPECT_EQ(0, call_watch);
+    // The modem no longer answers by itself once the wait is over.
+    EXPECT_TRUE(ends_with(sent(), "ATS0=1\rATS0=0\r")) << testing::PrintToString(sent());
+    EXPECT_EQ(0, line->modem().settings().reg[modemsim::S_RINGS_TO_ANSWER]);
 
     // A call rings in and is answered; the script goes on.
     TearDown();
     SetUp();
     sim::set_time_of_day(6, 0, 30);
     attach_modem("ring-in after 70 rings 5 every 6\n");
-    result = run_script("WAITFORCALL 06:30\nECHO answered\n");
+    result = run_script("WAITFORCALL 06:30\nECHO answered\nHANGUP\n");
     EXPECT_EQ(0, result.exit_code);
     EXPECT_TRUE(contains(result.out, "WAITing until a call or 06:30 at 06:00:3"));
     EXPECT_EQ(2u, count_of(sent(), "ATS0=1\r"));
-    EXPECT_TRUE(contains(sent(), "ATA\r"));
     EXPECT_TRUE(contains(result.out, "answered"));
-    EXPECT_LE(now_ms(), 90 * MS);
+    EXPECT_LE(now_ms(), 95 * MS);
+    // During the call no command goes to the modem; its hang-up sets S0 back.
+    EXPECT_TRUE(ends_with(sent(), "ATS0=1\rATA\rAT\rATS0=0\r")) << testing::PrintToString(sent());
+    EXPECT_EQ(0, line->modem().settings().reg[modemsim::S_RINGS_TO_ANSWER]);
 }
 
 // WAITFORCALL alone waits for a call without a time; a key gives up.
@@ -230,6 +236,7 @@ TEST_F(TimedWaits, WaitForCallAloneEndsByAKey)
     EXPECT_TRUE(contains(result.out, "WAITing until a call or 14:00 at 14:20:0"));
     EXPECT_TRUE(contains(result.out, "after"));
     EXPECT_LE(now_ms(), 102 * MS);
+    EXPECT_EQ(0, line->modem().settings().reg[modemsim::S_RINGS_TO_ANSWER]);
 }
 
 } // namespace

@@ -20,20 +20,18 @@
 #include "runtime/dos/dos_functions.h"
 #include "runtime/dos/far_memory.h"
 #include "runtime/dos/memory_layout.h"
+#include "tests/dosbox/progs/timer_resident.h"
 
 extern "C" {
 void keyfeed_timer();
 extern uint16_t keyfeed_old_vector[2];
 extern uint16_t keyfeed_count, keyfeed_next, keyfeed_wait;
 extern uint16_t keyfeed_keys[], keyfeed_delays[];
-extern char __resident_end[];
 }
 
 namespace {
 
 constexpr int MAX_KEYS = 200;                  // as in timer_hook.S
-constexpr uint8_t TIMER_TICK_VECTOR = 0x1C;
-constexpr uint8_t DOS_FREE_BLOCK = 0x49;
 constexpr uint32_t MAX_WAIT_MS = 3600000;
 
 struct named_key {
@@ -176,21 +174,6 @@ int main()
 
     keyfeed_next = 0;
     keyfeed_wait = keyfeed_delays[0];
-    x86_regs r = make_regs(dos_ax(DOS_GET_VECTOR, TIMER_TICK_VECTOR));
-    call_int21(&r);
-    keyfeed_old_vector[0] = r.bx;
-    keyfeed_old_vector[1] = r.es;
-    r = make_regs(dos_ax(DOS_SET_VECTOR, TIMER_TICK_VECTOR));
-    r.dx = near_offset(reinterpret_cast<const void*>(&keyfeed_timer));
-    call_int21(&r);
-
-    // The environment is no longer needed; only the resident part stays.
-    r = make_regs(dos_ax(DOS_FREE_BLOCK));
-    r.es = far_read16(rt::dos::psp_segment, PSP_ENVIRONMENT);
-    if (r.es) call_int21(&r);
-    rt::close_all_streams();
-    r = make_regs(dos_ax(DOS_KEEP_RESIDENT, 0));
-    r.dx = uint16_t((near_offset(__resident_end) + PARAGRAPH - 1) / PARAGRAPH);
-    call_int21(&r);
+    timer_resident::stay_resident(&keyfeed_timer, keyfeed_old_vector);
     return 1;
 }

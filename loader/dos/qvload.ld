@@ -1,0 +1,70 @@
+/* QVLOAD.COM: tiny model, CS = DS = SS = the PSP's segment, the image at
+   100h. The resident part comes first and the initialisation after it;
+   resident code and data are chosen by object file: everything compiled
+   from a folder named "resident" (loader/resident, loader/dos/resident,
+   loader/platform/dos/resident).
+
+     0000  PSP (256 bytes, DOS's)
+     0100  entry jump to the initialisation routine
+           resident code: interrupt entries, the resident C++, the DOS
+             services that the resident part calls
+           resident data: state, hook tables, mouse_state, the pop-up and
+             multiplex stacks; zero-initialised data is written into the
+             file as zeros, so nothing needs clearing at start-up
+     qvload_init = __resident_end: the initialisation routine, its first byte
+           initialisation code, init-only constants, messages and data
+     __init_bss_start .. __init_bss_end: init-only zeroed data (cleared by
+           the initialisation routine; not in the file)
+     __init_stack_bottom .. __init_stack_top: the start-up stack
+     __image_end: end of what the running loader uses
+
+   Resident size handed to DOS = paragraphs from the PSP to the paragraph
+   holding qvload_init, rounded up. The ELF output becomes the file with
+   objcopy -O binary. */
+OUTPUT_FORMAT(elf32-i386)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+__init_stack_size = 1024;
+
+SECTIONS
+{
+    .image 0x100 : AT(0)
+    {
+        *(.text.entry)
+        */resident/*.o(.text .text.*)
+        */resident/*.o(.rodata .rodata.*)
+        */resident/*.o(.data .data.*)
+        */resident/*.o(.bss .bss.* COMMON)
+        __resident_end = .;
+        *(.text.init_routine)
+        *(.text .text.*)
+        *(.rodata .rodata.*)
+        *(.data .data.*)
+        __init_array_start = .;
+        KEEP(*(.init_array .init_array.* .ctors .ctors.*))
+        __init_array_end = .;
+    }
+
+    .bss (NOLOAD) :
+    {
+        __init_bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        __init_bss_end = .;
+        . = ALIGN(16);
+        __init_stack_bottom = .;
+        . += __init_stack_size;
+        __init_stack_top = .;
+        __image_end = .;
+    }
+
+    /DISCARD/ :
+    {
+        *(.fini_array*) *(.eh_frame*) *(.note*) *(.comment)
+    }
+}
+
+ASSERT(__init_array_start == __init_array_end, "qvload has no global constructors to run")
+ASSERT(qvload_init == __resident_end, "the initialisation routine must follow the resident part")
+ASSERT(__image_end <= 0xFFF0, "qvload does not fit into one 64 KB segment")

@@ -1,0 +1,241 @@
+// qvload's interrupt entries: timer 08h, idle 28h, keyboard 09h, disk 13h,
+// video 10h, multiplex 2Fh, critical error 24h, break 1Bh/23h, and the
+// mouse IRQ stub. They run on every such interrupt of the machine, so they
+// test a flag or two and chain; only a due or possible decision goes to C++.
+//
+// Entry contract (all entries)
+// - Reached through an interrupt vector (INT or IRQ) with interrupts
+//   disabled, from any context: DOS, the BIOS, any program, a 386 program
+//   with live 32-bit registers. Nothing is assumed about SS, SP, DS, ES, FS,
+//   GS, the upper halves of the 32-bit registers or the direction flag.
+// - Tiny model: the loader's data lie in its code segment, so the entries
+//   read their state (flags, old vectors, video_busy) through CS and load no
+//   data segment unless they call C++. old_int10 and old_int2f are thus
+//   themselves the code-segment slots the video and multiplex entries chain
+//   through: no copy to keep in step, and valid from the moment
+//   install_hooks has stored them, before it sets the vector.
+// - Video and multiplex: no frame is built when a call is passed on; every
+//   register, DS and BP included, goes through untouched. The video entry
+//   pushes the IRET frame of its call to the BIOS (6 bytes).
+// - Timer and idle call the previous handler first (6 bytes on the
+//   interrupted stack), then go to C++ only when a pop-up is due and none
+//   runs. Keyboard reads port 60h first, chains at once while a pop-up is
+//   due or running or when the shift keys held are not exactly the hot
+//   key's (so no hot key at all while hotkey_shift is 0); only then does it
+//   ask C++ whether this is the hot key.
+// - C++ runs only on a loader-owned stack (call_on_popup_stack,
+//   call_on_multiplex_stack): on the interrupted stack only the near return
+//   address (2 bytes; the keyboard entry also AX, and DS for a moment)
+//   beyond the IRET frame.
+//   There every 32-bit general register, DS, ES, FS, GS and the whole ESP
+//   are saved and put back; the C++ is called as -m16 code expects it:
+//   CS = DS = ES = SS = the loader's segment, upper half of ESP zero,
+//   direction flag clear, regparm (EAX = the interrupt_frame's address).
+// - The pop-up stack serves the pop-up (timer, idle), the keyboard decision
+//   and the registration (the first F201h, which enables interrupts); none of
+//   these can run while another uses it: the keyboard and timer/idle entries
+//   only go there with popup_active and hotkey_pending clear, and the
+//   registration only happens while popup_active is still 1. Every other
+//   F2h multiplex call runs on the multiplex stack with interrupts off.
+// - The scratch words below are used only with interrupts disabled: the C++
+//   may enable them, but the old SS:ESP is on the new stack by then, and
+//   interrupts are disabled again before the scratch words are read back.
+
+        .code16
+        .text
+
+// Used at most, measured in DOSBox over registrations and pop-ups on each
+// medium: 176 and 68 bytes. The pop-up stack also takes the hardware
+// interrupts that nest while the pop-up has interrupts enabled.
+#define POPUP_STACK_BYTES 384
+#define MULTIPLEX_STACK_BYTES 112
+#define MULTIPLEX_ID 0xF2
+#define REGISTER_FUNCTION 0x01
+#define KEYBOARD_DATA_PORT 0x60
+#define PIC_COMMAND_PORT 0x20
+#define PIC_END_OF_INTERRUPT 0x20
+#define BIOS_DATA_SEGMENT 0x40
+#define BIOS_KEYBOARD_FLAGS 0x17
+#define SHIFT_KEY_BITS 0x0F
+#define HOTKEY_SHIFT_OFFSET 6           // in registration_block
+
+// The C++ they call (loader/resident_hooks.h).
+#define TIMER_HOOK _ZN6loader10timer_hookEv
+#define IDLE_HOOK _ZN6loader9idle_hookEv
+#define KEYBOARD_HOOK _ZN6loader13keyboard_hookEh
+#define MULTIPLEX_SERVICE _ZN6loader17multiplex_serviceERNS_15interrupt_frameE
+
+// Timer and idle: the previous handler first, then the decision when a
+// pop-up is due and none runs.
+        .macro chain_then_decide old_vector, decision
+        pushf
+        lcallw  *%cs:\old_vector
+        cli
+        cmpw    $0, %cs:hotkey_pending
+        je      1f
+        cmpw    $0, %cs:popup_active
+        jne     1f
+        movw    $\decision, %cs:entry_function
+        call    call_on_popup_stack
+1:      iret
+        .endm
+
+timer_entry:
+        chain_then_decide old_int08, TIMER_HOOK
+idle_entry:
+        chain_then_decide old_int28, IDLE_HOOK
+
+keyboard_entry:
+        pushw   %ax
+        inb     $KEYBOARD_DATA_PORT, %al
+        cmpw    $0, %cs:hotkey_pending
+        jne     1f
+        cmpw    $0, %cs:popup_active
+        jne     1f
+        pushw   %ds                     // the shift keys held must be the hot key's
+        pushw   $BIOS_DATA_SEGMENT
+        popw    %ds
+        movb    BIOS_KEYBOARD_FLAGS, %ah
+        popw    %ds
+        andb    $SHIFT_KEY_BITS, %ah
+        jz      1f
+        cmpb    %cs:registration + HOTKEY_SHIFT_OFFSET, %ah
+        jne     1f
+        movw    $keyboard_decision, %cs:entry_function
+        call    call_on_popup_stack     // AL, the byte read, is the frame's AX
+        cmpb    $0, %cs:entry_result
+        je      1f
+        popw    %ax                     // swallowed: acknowledged and EOI sent
+        iret
+1:      popw    %ax
+        ljmpw   *%cs:old_int09
+
+keyboard_decision:                      // EAX = the frame; its AL = the byte read
+        movzbl  (%eax), %eax
+        jmp     KEYBOARD_HOOK
+
+disk_entry:
+        pushf
+        incw    %cs:disk_busy
+        lcallw  *%cs:old_int13
+        pushf                           // the flags the BIOS returned (carry: error)
+        decw    %cs:disk_busy
+        popf
+        lret    $2
+
+video_entry:
+        pushf
+        incw    %cs:video_busy
+        lcallw  *%cs:old_int10
+        decw    %cs:video_busy
+        iret                            // the caller's flags, not the BIOS's
+
+multiplex_entry:
+        cmpb    $MULTIPLEX_ID, %ah
+        je      1f
+        ljmpw   *%cs:old_int2f
+1:      movw    $MULTIPLEX_SERVICE, %cs:entry_function
+        cmpb    $REGISTER_FUNCTION, %al
+        jne     2f
+        cmpw    $0, %cs:registration_open
+        je      2f
+        call    call_on_popup_stack
+        jmp     3f
+2:      call    call_on_multiplex_stack
+3:      movw    %cs:entry_ax, %ax
+        iret
+
+critical_error_entry:
+        movw    %cs:critical_error_answer, %ax
+        iret
+
+break_entry:
+        iret
+
+mouse_irq_stub:
+        pushw   %ax
+        movb    $PIC_END_OF_INTERRUPT, %al
+        outb    %al, $PIC_COMMAND_PORT
+        popw    %ax
+        iret
+
+// Saves the interrupted program's registers on a loader-owned stack, builds
+// the interrupt_frame (ax bx cx dx si di bp ds es) below them, calls
+// *entry_function, puts everything back. Leaves the function's AL in
+// entry_result and the frame's AX in entry_ax. Near call, interrupts off.
+call_on_multiplex_stack:
+        movl    %esp, %cs:scratch_esp
+        movw    %ss, %cs:scratch_ss
+        lss     %cs:multiplex_stack, %sp
+        jmp     1f
+call_on_popup_stack:
+        movl    %esp, %cs:scratch_esp
+        movw    %ss, %cs:scratch_ss
+        movw    %sp, %cs:saved_stack
+        movw    %ss, %cs:saved_stack + 2
+        lss     %cs:popup_stack, %sp
+1:      movzwl  %sp, %esp
+        pushw   %cs:scratch_ss
+        pushl   %cs:scratch_esp
+        pushal
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+        pushw   %es
+        pushw   %ds
+        pushw   %bp
+        pushw   %di
+        pushw   %si
+        pushw   %dx
+        pushw   %cx
+        pushw   %bx
+        pushw   %ax
+        movw    %cs, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        cld
+        movzwl  %sp, %eax
+        calll   *entry_function
+        cli
+        movb    %al, entry_result
+        popw    %ax
+        movw    %ax, entry_ax
+        addw    $16, %sp                // the rest of the frame
+        popw    %gs
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popal
+        popl    %cs:scratch_esp
+        popw    %cs:scratch_ss
+        movw    %cs:scratch_ss, %ss
+        movl    %cs:scratch_esp, %esp
+        ret
+
+        // Offsets of the entries, in the order of loader::hook_id.
+        .globl hook_entry_offsets
+hook_entry_offsets:
+        .word   timer_entry, idle_entry, keyboard_entry, disk_entry, video_entry
+        .word   multiplex_entry, critical_error_entry, break_entry, mouse_irq_stub
+
+        .data
+        .balign 4
+entry_function:     .long 0             // offset; the upper word stays 0
+scratch_esp:        .long 0
+scratch_ss:         .word 0
+entry_ax:           .word 0
+entry_result:       .byte 0
+        .balign 2
+        .globl multiplex_stack, popup_stack_top
+multiplex_stack:    .word multiplex_stack_area + MULTIPLEX_STACK_BYTES, 0   // segment set at start-up
+
+        .bss
+        .balign 4
+multiplex_stack_area:
+        .skip   MULTIPLEX_STACK_BYTES
+popup_stack_area:
+        .skip   POPUP_STACK_BYTES
+popup_stack_top:
+
+        .section .note.GNU-stack, "", @progbits

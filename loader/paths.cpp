@@ -1,0 +1,152 @@
+// The swap directory (TEMP, or the P switch), the switches, the swap file
+// name and the main program's path. Values that do not fit their buffers
+// are refused, never cut or written past the end.
+#include "loader/resident_state.h"
+#include "loader/startup.h"
+
+namespace loader {
+
+using namespace platform;
+
+char program_path[PROGRAM_PATH_BYTES];
+
+namespace {
+
+constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
+constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
+constexpr uint16_t PSP_TAIL = 0x81;
+constexpr uint16_t MCB_SIZE = 3;
+constexpr char CR = '\r';
+constexpr char PROGRAM_NAME[] = "QVM.EXE";
+constexpr char SWAP_FILE_NAME[] = "QVMSWAP.000";
+
+// Set when the last swap directory given (TEMP or P) did not fit swap_path.
+bool swap_directory_too_long;
+
+// Bytes of the environment block, from its memory control block.
+uint16_t environment_bytes(uint16_t environment)
+{
+    if (environment == 0) return 0;
+    uint16_t paras = peek16(uint16_t(environment - 1), MCB_SIZE);
+    return paras >= 0x1000 ? 0xFFFF : uint16_t(paras * 16);
+}
+
+// Copies the text at segment:offset, up to a NUL, the end offset or (with
+// stop_at_blank) a blank or CR, into swap_path. Returns where it stopped.
+uint16_t set_swap_directory(uint16_t segment, uint16_t offset, uint16_t end, bool stop_at_blank)
+{
+    uint16_t n = 0;
+    swap_directory_too_long = false;
+    for (; offset < end; ++offset) {
+        char c = char(peek8(segment, offset));
+        if (c == 0 || (stop_at_blank && (c == ' ' || c == CR))) break;
+        if (n == sizeof swap_path - 1) swap_directory_too_long = true;
+        if (!swap_directory_too_long) swap_path[n++] = c;
+    }
+    swap_path[swap_directory_too_long ? 0 : n] = 0;
+    return offset;
+}
+
+bool is_temp_variable(uint16_t environment, uint16_t offset)
+{
+    static constexpr char NAME[] = "TEMP";
+    for (uint16_t i = 0; i < 4; ++i)
+        if (peek8(environment, uint16_t(offset + i)) != uint8_t(NAME[i])) return false;
+    uint8_t after = peek8(environment, uint16_t(offset + 4));
+    return after == ' ' || after == '=';
+}
+
+// The offset after the string at offset and its NUL.
+uint16_t skip_string(uint16_t segment, uint16_t offset, uint16_t end)
+{
+    while (offset < end && peek8(segment, offset)) ++offset;
+    return uint16_t(offset + 1);
+}
+
+uint16_t text_length(const char* text)
+{
+    uint16_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+void copy_text(char* to, const char* from)
+{
+    while ((*to++ = *from++)) {
+    }
+}
+
+} // namespace
+
+void scan_environment(uint16_t environment)
+{
+    swap_directory_too_long = false;
+    uint16_t end = environment_bytes(environment);
+    for (uint16_t offset = 0; offset < end && peek8(environment, offset);
+         offset = skip_string(environment, offset, end)) {
+        if (!is_temp_variable(environment, offset)) continue;
+        uint16_t value = uint16_t(offset + 4);
+        for (uint8_t c; (c = peek8(environment, value)) == ' ' || c == '='; ++value) {
+        }
+        set_swap_directory(environment, value, end, false);
+    }
+}
+
+bool build_program_path(uint16_t environment)
+{
+    uint16_t end = environment_bytes(environment);
+    uint16_t offset = 0;
+    while (offset < end && peek8(environment, offset)) offset = skip_string(environment, offset, end);
+    offset = uint16_t(offset + 1 + 2);                  // the final empty string, the count
+    uint16_t n = 0, after_directory = 0;
+    for (; offset < end; ++offset, ++n) {
+        char c = char(peek8(environment, offset));
+        if (c == 0) break;
+        if (n < PROGRAM_PATH_BYTES) program_path[n] = c;
+        if (c == '\\') after_directory = uint16_t(n + 1);
+    }
+    if (after_directory + sizeof PROGRAM_NAME > PROGRAM_PATH_BYTES) {
+        program_path[0] = 0;
+        return false;
+    }
+    copy_text(program_path + after_directory, PROGRAM_NAME);
+    return true;
+}
+
+void apply_switches()
+{
+    uint16_t end = uint16_t(PSP_TAIL + (peek8(psp_segment, PSP_TAIL_LENGTH) & 0x7F));
+    uint16_t sense = 1;
+    for (uint16_t offset = PSP_TAIL; offset < end;) {
+        char c = char(peek8(psp_segment, offset++));
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        switch (c) {
+        case '+': sense = 1; break;
+        case '-': sense = 0; break;
+        case 'E': ems_allowed = sense; break;
+        case 'X': xms_allowed = sense; break;
+        case 'P':
+            offset = set_swap_directory(psp_segment, offset, end, true);
+            sense = 1;
+            break;
+        default: break;                                 // skipped without a message
+        }
+    }
+}
+
+bool build_swap_name()
+{
+    uint16_t n = text_length(swap_path);
+    if (swap_directory_too_long) return false;
+    if (n == 0) return true;
+    bool add_backslash = swap_path[n - 1] != '\\';
+    if (n + add_backslash + sizeof SWAP_FILE_NAME > sizeof swap_path) {
+        swap_path[0] = 0;
+        return false;
+    }
+    if (add_backslash) swap_path[n++] = '\\';
+    copy_text(swap_path + n, SWAP_FILE_NAME);
+    return true;
+}
+
+} // namespace loader

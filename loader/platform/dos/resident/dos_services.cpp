@@ -1,0 +1,256 @@
+// The DOS, BIOS, EMS, XMS, mouse and port services the resident part calls.
+// Each is one INT or far call with the registers it needs. -m16 code keeps
+// ES = DS (string instructions) and never uses FS or GS: ES and DS are put
+// back after a call that changes them, FS is the far-memory segment.
+#include "loader/platform/loader_platform.h"
+
+namespace loader {
+namespace platform {
+
+namespace {
+
+constexpr uint16_t DOS_SET_DTA = 0x1A00;
+constexpr uint16_t DOS_SET_VECTOR = 0x2500;
+constexpr uint16_t DOS_GET_DTA = 0x2F00;
+constexpr uint16_t DOS_GET_BREAK = 0x3300;
+constexpr uint16_t DOS_SET_BREAK = 0x3301;
+constexpr uint16_t DOS_GET_VECTOR = 0x3500;
+constexpr uint16_t DOS_OPEN_READ_WRITE = 0x3D02;
+constexpr uint16_t DOS_CLOSE = 0x3E00;
+constexpr uint16_t DOS_READ = 0x3F00;
+constexpr uint16_t DOS_WRITE = 0x4000;
+constexpr uint16_t DOS_DELETE = 0x4100;
+constexpr uint16_t DOS_SEEK_FROM_START = 0x4200;
+constexpr uint16_t DOS_FREE_BLOCK = 0x4900;
+constexpr uint16_t DOS_SET_PSP = 0x5000;
+constexpr uint16_t DOS_GET_PSP = 0x5100;
+
+// INT 21h with AX, BX, CX, DX and DS:DX in the loader's data; AX out, or
+// FILE_ERROR when DOS sets the carry flag.
+uint16_t int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
+{
+    asm volatile("int $0x21\n\t"
+                 "jnc 1f\n\t"
+                 "movw $0xFFFF, %%ax\n"
+                 "1:"
+                 : "+a"(ax), "+d"(dx), "+c"(cx)
+                 : "b"(bx)
+                 : "cc", "memory");
+    return ax;
+}
+
+// 3Fh or 40h with DS:DX = segment:offset: the bytes moved, or FILE_ERROR.
+uint16_t file_transfer(uint16_t ax, uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
+{
+    asm volatile("pushw %%ds\n\tmovw %w4, %%ds\n\tint $0x21\n\tpopw %%ds\n\t"
+                 "jnc 1f\n\tmovw $0xFFFF, %%ax\n1:"
+                 : "+a"(ax), "+d"(offset), "+c"(count) : "b"(handle), "r"(segment) : "cc", "memory");
+    return ax;
+}
+
+uint16_t near_offset(const void* p) { return uint16_t(reinterpret_cast<uintptr_t>(p)); }
+
+} // namespace
+
+void disable_interrupts() { asm volatile("cli" : : : "memory"); }
+void enable_interrupts() { asm volatile("sti" : : : "memory"); }
+
+uint8_t port_in(uint16_t port)
+{
+    uint8_t value;
+    asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+void port_out(uint16_t port, uint8_t value)
+{
+    asm volatile("outb %0, %w1" : : "a"(value), "Nd"(port));
+}
+
+uint16_t code_segment()
+{
+    uint16_t cs;
+    asm("movw %%cs, %0" : "=r"(cs));
+    return cs;
+}
+
+uint8_t peek8(uint16_t segment, uint16_t offset)
+{
+    uint8_t v;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(v) : "r"(segment), "r"(uint32_t(offset)) : "memory");
+    return v;
+}
+
+uint16_t peek16(uint16_t segment, uint16_t offset)
+{
+    uint16_t v;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+                 : "=r"(v) : "r"(segment), "r"(uint32_t(offset)) : "memory");
+    return v;
+}
+
+void poke8(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
+                 : : "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory");
+}
+
+void poke16(uint16_t segment, uint16_t offset, uint16_t value)
+{
+    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
+                 : : "r"(segment), "r"(uint32_t(offset)), "r"(value) : "memory");
+}
+
+void copy_far(uint16_t to_segment, uint16_t to_offset,
+              uint16_t from_segment, uint16_t from_offset, uint16_t count)
+{
+    uint32_t di = to_offset, si = from_offset, dwords = count / 4u;
+    asm volatile("pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "movw %w4, %%ds\n\t"
+                 "rep movsl\n\t"
+                 "movl %5, %%ecx\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(dwords)
+                 : "r"(to_segment), "r"(from_segment), "r"(uint32_t(count % 4u))
+                 : "memory");
+}
+
+void read_far(void* to, uint16_t from_segment, uint16_t from_offset, uint16_t count)
+{
+    uint32_t di = near_offset(to), si = from_offset, n = count;
+    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(n) : "r"(from_segment) : "memory");
+}
+
+void write_far(uint16_t to_segment, uint16_t to_offset, const void* from, uint16_t count)
+{
+    uint32_t di = to_offset, si = near_offset(from), n = count;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsb\n\tpopw %%es"
+                 : "+D"(di), "+S"(si), "+c"(n) : "r"(to_segment) : "memory");
+}
+
+far_address dos_get_vector(uint8_t vector)
+{
+    uint16_t segment, offset;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                 : "=r"(segment), "=b"(offset) : "a"(uint16_t(DOS_GET_VECTOR | vector)) : "memory");
+    return make_far(segment, offset);
+}
+
+void dos_set_vector(uint8_t vector, far_address handler)
+{
+    asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : : "a"(uint16_t(DOS_SET_VECTOR | vector)), "d"(far_offset(handler)),
+                     "r"(far_segment(handler))
+                 : "memory");
+}
+
+uint16_t dos_get_psp()
+{
+    uint16_t bx;
+    asm volatile("int $0x21" : "=b"(bx) : "a"(DOS_GET_PSP) : "memory");
+    return bx;
+}
+
+void dos_set_psp(uint16_t psp)
+{
+    asm volatile("int $0x21" : : "a"(DOS_SET_PSP), "b"(psp) : "memory");
+}
+
+far_address dos_get_dta()
+{
+    uint16_t segment, offset;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                 : "=r"(segment), "=b"(offset) : "a"(DOS_GET_DTA) : "memory");
+    return make_far(segment, offset);
+}
+
+void dos_set_dta(far_address dta)
+{
+    asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : : "a"(DOS_SET_DTA), "d"(far_offset(dta)), "r"(far_segment(dta)) : "memory");
+}
+
+uint8_t dos_get_break()
+{
+    uint16_t dx;
+    asm volatile("int $0x21" : "=d"(dx) : "a"(DOS_GET_BREAK) : "memory");
+    return uint8_t(dx);
+}
+
+void dos_set_break(uint8_t on)
+{
+    asm volatile("int $0x21" : : "a"(DOS_SET_BREAK), "d"(uint16_t(on)) : "memory");
+}
+
+bool dos_free_block(uint16_t segment)
+{
+    uint16_t ax = DOS_FREE_BLOCK;
+    asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es\n\t"
+                 "jnc 1f\n\tmovw $0xFFFF, %%ax\n1:"
+                 : "+a"(ax) : "r"(segment) : "cc", "memory");
+    return ax != FILE_ERROR;
+}
+
+uint16_t dos_open_read_write(const char* path)
+{
+    return int21(DOS_OPEN_READ_WRITE, 0, 0, near_offset(path));
+}
+
+void dos_close(uint16_t handle) { int21(DOS_CLOSE, handle, 0, 0); }
+
+bool dos_seek(uint16_t handle, uint32_t offset)
+{
+    return int21(DOS_SEEK_FROM_START, handle, uint16_t(offset >> 16), uint16_t(offset)) != FILE_ERROR;
+}
+
+uint16_t dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
+{
+    return file_transfer(DOS_READ, handle, segment, offset, count);
+}
+
+uint16_t dos_write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
+{
+    return file_transfer(DOS_WRITE, handle, segment, offset, count);
+}
+
+bool dos_delete(const char* path)
+{
+    return int21(DOS_DELETE, 0, 0, near_offset(path)) != FILE_ERROR;
+}
+
+uint8_t ems_interrupt(ems_registers& r)
+{
+    asm volatile("int $0x67" : "+a"(r.ax), "+b"(r.bx), "+d"(r.dx) : : "cc", "memory");
+    return uint8_t(r.ax >> 8);
+}
+
+uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record, uint8_t* bl)
+{
+    uint16_t d = dx ? *dx : 0, b = 0;
+    uint32_t si = near_offset(move_record);
+    asm volatile("lcallw *%[entry]"
+                 : "+a"(ax), "+d"(d), "+b"(b)
+                 : [entry] "m"(entry), "S"(si)
+                 : "cc", "memory");
+    if (dx) *dx = d;
+    if (bl) *bl = uint8_t(b);
+    return ax;
+}
+
+void mouse_interrupt(mouse_registers& r, void* buffer)
+{
+    // ES is DS already: ES:DX addresses the buffer in the loader's data.
+    if (buffer) r.dx = near_offset(buffer);
+    asm volatile("pushw %%es\n\tpushw %%bp\n\tint $0x33\n\tpopw %%bp\n\tpopw %%es"
+                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 : : "cc", "memory", "esi", "edi");
+}
+
+} // namespace platform
+} // namespace loader

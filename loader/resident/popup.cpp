@@ -1,0 +1,125 @@
+// The pop-up: the foreground out, the main program in, its entry called,
+// everything put back. Interrupt context: entered with interrupts disabled
+// from the timer or idle decision, on the pop-up stack (the entry switched
+// to it and keeps the interrupted stack in saved_stack).
+//
+// The foreground is never lost: when its memory or vector table could not
+// be saved completely, nothing is loaded over it and the entry is not
+// called. The loader's own swap transfers see their failures: while they
+// run, the critical-error vector is the loader's hook answering "fail"; the
+// main program's entry runs with its own vector table and the "ignore"
+// answer.
+#include "loader/hook_entries.h"
+#include "loader/hook_tables.h"
+#include "loader/resident_hooks.h"
+#include "loader/resident_state.h"
+#include "loader/swap_engine.h"
+#include "loader/teardown.h"
+
+namespace loader {
+
+using namespace platform;
+
+namespace {
+
+constexpr uint8_t CRITICAL_ERROR_VECTOR = 0x24;
+constexpr uint8_t MCB_SIZE = 3;
+constexpr uint16_t MOUSE_SAVE_STATE = 0x16;
+constexpr uint16_t MOUSE_RESTORE_STATE = 0x17;
+constexpr uint16_t VIDEO_MEMORY_SEGMENT = 0xA000;
+constexpr uint16_t FIRST_GUARDED_VECTOR = 0x0A;   // IRQ 2 to 7
+constexpr uint16_t LAST_GUARDED_VECTOR = 0x0F;
+
+// The loader's critical-error hook, answering "fail", in place of the vector
+// in force; returns that vector.
+far_address guard_critical_errors()
+{
+    far_address in_force = dos_get_vector(CRITICAL_ERROR_VECTOR);
+    critical_error_answer = CRITICAL_ERROR_FAIL;
+    dos_set_vector(CRITICAL_ERROR_VECTOR, exec_hooks[0].hook_routine);
+    return in_force;
+}
+
+void unguard_critical_errors(far_address vector)
+{
+    dos_set_vector(CRITICAL_ERROR_VECTOR, vector);
+    critical_error_answer = CRITICAL_ERROR_IGNORE;
+}
+
+void mouse_state_call(uint16_t function)
+{
+    mouse_registers r{function, 0, 0, 0};
+    mouse_interrupt(r, mouse_state);
+}
+
+bool mouse_driver_above_loader()
+{
+    return mouse_segment > code_segment() && mouse_segment < VIDEO_MEMORY_SEGMENT
+        && mouse_irq_vector >= FIRST_GUARDED_VECTOR && mouse_irq_vector <= LAST_GUARDED_VECTOR;
+}
+
+// Main program in, entry called, foreground back. The foreground is saved.
+void run_main_program()
+{
+    swap_vectors(SLOT_MAIN_PROGRAM, TO_MEMORY);
+    far_address main_critical_error = guard_critical_errors();
+    if (mouse_state_usable) mouse_state_call(MOUSE_SAVE_STATE);
+    if (mouse_driver_above_loader())
+        dos_set_vector(uint8_t(mouse_irq_vector), hook_entry_address(hook_id::mouse_irq_stub));
+    swap_memory(PART_IMAGE, TO_MEMORY);
+
+    uint16_t mcb = uint16_t(psp_segment - 1);
+    saved_mcb_paras = peek16(mcb, MCB_SIZE);
+    poke16(mcb, MCB_SIZE, full_block_paras);
+    if (!swap_error) {
+        unguard_critical_errors(main_critical_error);
+        call_popup_entry(registration.popup_entry);
+        guard_critical_errors();
+    }
+    poke16(mcb, MCB_SIZE, saved_mcb_paras);
+
+    swap_memory(PART_FOREGROUND, TO_MEMORY);
+    swap_vectors(SLOT_FOREGROUND, TO_MEMORY);
+}
+
+} // namespace
+
+void popup()
+{
+    if (popup_active) return;
+    popup_active = 1;
+    hotkey_pending = 0;
+
+    saved_break = dos_get_break();
+    dos_set_break(0);
+    saved_dta = dos_get_dta();
+    dos_set_dta(loader_dta);
+    saved_psp = dos_get_psp();
+    dos_set_psp(psp_segment);
+
+    swap_error = 0;
+    far_address foreground_critical_error = guard_critical_errors();
+    open_swap();
+    if (!swap_error) swap_memory(PART_FOREGROUND, TO_SWAP_SPACE);
+    if (!swap_error) swap_vectors(SLOT_FOREGROUND, TO_SWAP_SPACE);
+    bool foreground_saved = !swap_error;
+    if (foreground_saved) run_main_program();
+    close_swap();
+    if (foreground_saved && mouse_state_usable) mouse_state_call(MOUSE_RESTORE_STATE);
+
+    dos_set_psp(saved_psp);
+    dos_set_dta(saved_dta);
+    dos_set_break(uint8_t(saved_break));
+
+    if (unload_requested) {
+        if (can_unload())
+            teardown(1);
+        else
+            unload_requested = 0;
+    }
+    unguard_critical_errors(foreground_critical_error);
+    disable_interrupts();
+    popup_active = 0;
+}
+
+} // namespace loader

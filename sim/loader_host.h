@@ -1,0 +1,50 @@
+// qvload on the simulated PC: the runner that starts it from the shell as
+// DOS would, and what the host side of its platform records.
+//
+// run_loader starts the loader with a command tail (its environment from
+// sim::set_env, its own path from sim::set_program_path; the main program
+// is a child a test registered with sim::register_child_program), runs its
+// start and returns how it ended. The loader's state is put back to its
+// start values before each run; after a stay-resident it stays as it was,
+// so a test goes on with the resident loader.
+#pragma once
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+#include "sim/vectors.h"
+
+namespace sim {
+
+struct loader_result {
+    bool resident = false;
+    uint8_t exit_code = 0xFF;
+    uint16_t psp = 0;
+    std::string printed;          // every byte of the BIOS teletype during the run
+};
+loader_result run_loader(const std::string& tail, bool loaded_high = false);
+
+// The loader's memory block as the DOS image has it (QVLOAD.COM's map: the
+// resident part up to qvload_init at 1634h, all of the image with the
+// start-up stack up to 2850h), so that sizes and footprints come out as
+// on DOS.
+constexpr uint16_t LOADER_RESIDENT_PARAGRAPHS = 0x0164;
+constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x0285;
+// Far memory the host platform uses for records the loader passes by far
+// address (the XMS move record, the mouse state): the loader's own data
+// segment after its PSP, as in the DOS image.
+constexpr uint16_t LOADER_DATA_OFFSET = 0x0100;
+
+// The loader's platform calls, in order, as short texts: "set 08" (a
+// vector, 25h), "psp 0712" (50h), "dta", "break 0", "ems 44", "xms 0B",
+// "mouse 16", "create", "open", "close", "seek 2048", "read", "write",
+// "delete", "resize", "free", "exec", "entry" (the pop-up entry called),
+// and "print " with the text of consecutive teletype bytes.
+const std::vector<std::string>& loader_calls();
+
+// Every far copy of the loader (platform::copy_far), in order.
+struct far_copy { far_address to, from; uint16_t count; bool interrupts_enabled; };
+const std::vector<far_copy>& loader_far_copies();
+void clear_loader_far_copies();
+
+} // namespace sim

@@ -1,0 +1,302 @@
+// The host side of loader/platform/loader_platform.h: the loader's DOS,
+// BIOS, driver and hardware services on the simulated PC. INT calls go
+// through the simulated vector table with the CPU's registers, so the
+// loader's own hooks see its own calls as they would on DOS.
+#include "loader/platform/loader_platform.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "dialer/platform/port_io.h"
+#include "loader/resident_state.h"
+#include "sim/bios.h"
+#include "sim/cpu.h"
+#include "sim/dos_files.h"
+#include "sim/dos_memory.h"
+#include "sim/dos_process.h"
+#include "sim/ems_driver.h"
+#include "sim/interrupts.h"
+#include "sim/loader_host.h"
+#include "sim/machine.h"
+#include "sim/memory.h"
+#include "sim/mouse_driver.h"
+#include "sim/system_services.h"
+
+namespace sim {
+namespace {
+
+constexpr uint8_t MULTIPLEX_VECTOR = 0x2F;
+constexpr uint16_t XMS_RECORD_OFFSET = LOADER_DATA_OFFSET;
+constexpr uint16_t XMS_RECORD_BYTES = 16;
+constexpr uint16_t MOUSE_STATE_OFFSET = LOADER_DATA_OFFSET + XMS_RECORD_BYTES;
+constexpr uint16_t MOUSE_SAVE_STATE = 0x16;
+constexpr uint16_t MOUSE_RESTORE_STATE = 0x17;
+
+std::vector<far_copy> copies;
+std::vector<std::string> calls;
+
+void reset_records()
+{
+    copies.clear();
+    calls.clear();
+}
+const bool records_hooked = (add_reset_hook(&reset_records), true);
+
+void note(const char* what) { calls.push_back(what); }
+
+void note(const char* what, unsigned number, int hex_digits = 2)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%s %0*X", what, hex_digits, number);
+    calls.push_back(text);
+}
+
+void note_decimal(const char* what, unsigned number) { calls.push_back(what + (" " + std::to_string(number))); }
+
+void note_printed(uint8_t c)
+{
+    if (calls.empty() || calls.back().compare(0, 6, "print ") != 0)
+        calls.push_back("print ");
+    calls.back() += char(c);
+}
+
+// Memory a DOS call moves must lie in the megabyte.
+uint8_t* checked(uint16_t segment, uint16_t offset, uint32_t count)
+{
+    if (linear(segment, offset) + count > MEMORY_BYTES) {
+        ADD_FAILURE() << "a transfer of " << count << " bytes at " << std::hex << segment << ":" << offset
+                      << " runs past the end of memory";
+        return nullptr;
+    }
+    return memory_at(segment, offset);
+}
+
+} // namespace
+
+const std::vector<std::string>& loader_calls() { return calls; }
+const std::vector<far_copy>& loader_far_copies() { return copies; }
+void clear_loader_far_copies() { copies.clear(); }
+
+} // namespace sim
+
+namespace loader {
+namespace platform {
+
+void disable_interrupts() { ::platform::disable_interrupts(); }
+void enable_interrupts() { ::platform::enable_interrupts(); }
+uint8_t port_in(uint16_t port) { return ::platform::inb(port); }
+void port_out(uint16_t port, uint8_t value) { ::platform::outb(port, value); }
+
+// The tiny model: the code segment is the PSP's.
+uint16_t code_segment() { return psp_segment; }
+
+uint8_t peek8(uint16_t segment, uint16_t offset) { return sim::peek8(segment, offset); }
+uint16_t peek16(uint16_t segment, uint16_t offset) { return sim::peek16(segment, offset); }
+void poke8(uint16_t segment, uint16_t offset, uint8_t value) { sim::poke8(segment, offset, value); }
+void poke16(uint16_t segment, uint16_t offset, uint16_t value) { sim::poke16(segment, offset, value); }
+
+void copy_far(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
+              uint16_t count)
+{
+    sim::copies.push_back(sim::far_copy{make_far(to_segment, to_offset), make_far(from_segment, from_offset),
+                                        count, sim::interrupts_enabled()});
+    uint8_t* to = sim::checked(to_segment, to_offset, count);
+    const uint8_t* from = sim::checked(from_segment, from_offset, count);
+    if (to != nullptr && from != nullptr)
+        memmove(to, from, count);
+}
+
+void read_far(void* to, uint16_t from_segment, uint16_t from_offset, uint16_t count)
+{
+    if (const uint8_t* from = sim::checked(from_segment, from_offset, count))
+        memcpy(to, from, count);
+}
+
+void write_far(uint16_t to_segment, uint16_t to_offset, const void* from, uint16_t count)
+{
+    if (uint8_t* to = sim::checked(to_segment, to_offset, count))
+        memcpy(to, from, count);
+}
+
+void bios_teletype(uint8_t c)
+{
+    sim::note_printed(c);
+    sim::regs().ax = uint16_t(sim::VIDEO_TELETYPE << 8 | c);
+    sim::regs().bx = 0;
+    sim::software_interrupt(sim::BIOS_VIDEO);
+}
+
+far_address dos_get_vector(uint8_t vector) { return sim::vector(vector); }
+void dos_set_vector(uint8_t vector, far_address handler)
+{
+    sim::note("set", vector);
+    sim::set_vector(vector, handler);
+}
+uint16_t dos_get_psp() { return sim::current_psp(); }
+void dos_set_psp(uint16_t psp)
+{
+    sim::note("psp", psp, 4);
+    sim::set_current_psp(psp);
+}
+far_address dos_get_dta() { return sim::dta(); }
+void dos_set_dta(far_address dta)
+{
+    sim::note("dta");
+    sim::set_dta(dta);
+}
+uint8_t dos_get_break() { return sim::break_checking() ? 1 : 0; }
+void dos_set_break(uint8_t on)
+{
+    sim::note_decimal("break", on);
+    sim::set_break_checking(on != 0);
+}
+far_address dos_indos_address() { return sim::indos_address(); }
+
+bool dos_resize_block(uint16_t segment, uint16_t paragraphs)
+{
+    sim::note("resize");
+    uint16_t largest = 0;
+    return sim::dos_resize(segment, paragraphs, &largest) == 0;
+}
+
+bool dos_free_block(uint16_t segment)
+{
+    sim::note("free");
+    return sim::dos_free(segment) == 0;
+}
+
+uint16_t dos_exec(const char* path, const exec_parameter_block* block)
+{
+    sim::note("exec");
+    return sim::dos_exec(path, block->environment_segment, block->command_tail, block->first_fcb,
+                         block->second_fcb);
+}
+
+uint16_t dos_child_status() { return sim::child_status(); }
+
+void dos_stay_resident(uint16_t paragraphs) { sim::stay_resident(paragraphs, 0); }
+void dos_exit(uint8_t code) { sim::exit_program(code); }
+
+uint16_t dos_create(const char* path)
+{
+    sim::note("create");
+    return sim::dos_file_create(path);
+}
+
+uint16_t dos_open_read_write(const char* path)
+{
+    sim::note("open");
+    return sim::dos_file_open(path, 2);
+}
+
+void dos_close(uint16_t handle)
+{
+    sim::note("close");
+    sim::dos_file_close(handle);
+}
+
+bool dos_seek(uint16_t handle, uint32_t offset)
+{
+    sim::note_decimal("seek", offset);
+    return sim::dos_file_seek(handle, offset);
+}
+
+uint16_t dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
+{
+    sim::note("read");
+    uint8_t* to = sim::checked(segment, offset, count);
+    return to == nullptr ? FILE_ERROR : sim::dos_file_read(handle, to, count);
+}
+
+uint16_t dos_write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
+{
+    sim::note("write");
+    const uint8_t* from = sim::checked(segment, offset, count);
+    return from == nullptr ? FILE_ERROR : sim::dos_file_write(handle, from, count);
+}
+
+bool dos_delete(const char* path)
+{
+    sim::note("delete");
+    return sim::dos_file_delete(path);
+}
+
+uint16_t multiplex_call(uint16_t ax, far_address* es_bx)
+{
+    sim::registers& r = sim::regs();
+    r.ax = ax;
+    sim::software_interrupt(sim::MULTIPLEX_VECTOR);
+    if (es_bx != nullptr)
+        *es_bx = make_far(r.es, r.bx);
+    return r.ax;
+}
+
+uint8_t ems_interrupt(ems_registers& registers)
+{
+    sim::note("ems", registers.ax >> 8);
+    sim::registers& r = sim::regs();
+    r.ax = registers.ax;
+    r.bx = registers.bx;
+    r.dx = registers.dx;
+    sim::software_interrupt(sim::EMS_VECTOR);
+    registers = ems_registers{r.ax, r.bx, r.dx};
+    return r.ah();
+}
+
+// The move record goes to the loader's data segment, where DS:SI reaches it.
+uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record, uint8_t* bl)
+{
+    sim::note("xms", ax >> 8);
+    sim::registers& r = sim::regs();
+    r.ax = ax;
+    if (dx != nullptr)
+        r.dx = *dx;
+    if (move_record != nullptr) {
+        memcpy(sim::memory_at(psp_segment, sim::XMS_RECORD_OFFSET), move_record, sim::XMS_RECORD_BYTES);
+        r.ds = psp_segment;
+        r.si = sim::XMS_RECORD_OFFSET;
+    }
+    sim::call_far(entry);
+    if (dx != nullptr)
+        *dx = r.dx;
+    if (bl != nullptr)
+        *bl = uint8_t(r.bx);
+    return r.ax;
+}
+
+// The state buffer is mouse_state, in the loader's data segment.
+void mouse_interrupt(mouse_registers& registers, void* buffer)
+{
+    sim::note("mouse", registers.ax);
+    sim::registers& r = sim::regs();
+    r.ax = registers.ax;
+    r.bx = registers.bx;
+    r.cx = registers.cx;
+    r.dx = registers.dx;
+    const bool state_call = buffer != nullptr &&
+                            (registers.ax == sim::MOUSE_SAVE_STATE || registers.ax == sim::MOUSE_RESTORE_STATE);
+    if (state_call) {
+        if (sim::mouse_driver_state().size() > MOUSE_STATE_BYTES)
+            ADD_FAILURE() << "the mouse driver's " << sim::mouse_driver_state().size()
+                          << "-byte state overruns the loader's " << MOUSE_STATE_BYTES << "-byte buffer";
+        memcpy(sim::memory_at(psp_segment, sim::MOUSE_STATE_OFFSET), buffer, MOUSE_STATE_BYTES);
+        r.es = psp_segment;
+        r.dx = sim::MOUSE_STATE_OFFSET;
+    }
+    sim::software_interrupt(sim::MOUSE_VECTOR);
+    if (state_call)
+        memcpy(buffer, sim::memory_at(psp_segment, sim::MOUSE_STATE_OFFSET), MOUSE_STATE_BYTES);
+    registers = mouse_registers{r.ax, r.bx, r.cx, r.dx};
+}
+
+void call_popup_entry(far_address entry)
+{
+    sim::note("entry");
+    enable_interrupts();
+    sim::call_as_interrupt(entry);
+    disable_interrupts();
+}
+
+} // namespace platform
+} // namespace loader

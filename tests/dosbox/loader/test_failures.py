@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""qvload's failed starts in DOSBox: no QVM.EXE, a main program ending with
+return code 8 (on each medium), no swap medium at all, a disk too full for
+the main program's image. Each shows its message, ends with exit code 0 and
+leaves the hooked vectors, the largest free block, EMS and XMS as before
+and no swap file behind."""
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import qvload_runs as q  # noqa: E402
+
+DISK_KB = 160
+# Leaves a few KB on the disk: room for the swap file's directory entry,
+# not for the main program's 64 KB image.
+FILLER_BYTES = (DISK_KB - 12) * 1024
+
+
+class FailedStartTest(q.LoaderTestCase):
+
+    def check_failed_start(self, result, screen):
+        self.assertExitCode(result, 0)
+        self.assertScreenStartsWith(screen, result)
+        before = q.fields(q.report(result, "BEFORE.TXT"), "state")
+        after = q.fields(q.report(result, "AFTER.TXT"), "state")
+        self.assertNotEqual("00FF", after["f200"])
+        self.assertRestored(before, after)
+        self.assertFalse(q.swap_file_left(result), "a swap file was left")
+
+    def run_failing(self, switches, setup, disk="C:\\SWAP", **kwargs):
+        return self.run_loader(*switches, setup=setup + [q.probe("STATE", "BEFORE.TXT")],
+                               after=[q.probe("STATE", "AFTER.TXT"),
+                                      q.swap_file_check(f"{disk}\\QVMSWAP.000")],
+                               **kwargs)
+
+    def test_main_program_missing(self):
+        result = self.run_failing([], [], with_main_program=False)
+        self.check_failed_start(result, q.CANNOT_LOAD + "\r\n")
+
+    def test_return_code_8_on_each_medium(self):
+        for medium, (switches, setup, line) in q.MEDIA.items():
+            with self.subTest(medium=medium):
+                result = self.run_failing(switches, ["SET QVMRC=8"] + setup)
+                self.check_failed_start(result, line + q.CANNOT_LOAD + q.INSUFFICIENT_MEMORY)
+                self.assertBytesEqual(b"QVM: registered\r\n", result.stdout, "QVM.EXE's output")
+
+    def test_no_swap_medium(self):
+        result = self.run_failing(["-EX"], [])
+        self.check_failed_start(result, "  Swapping disabled\r\n" + q.CANNOT_LOAD + q.SWAP_FILE_ERROR)
+        self.assertBytesEqual(b"QVM: registration refused (FFFF)\r\n", result.stdout,
+                              "QVM.EXE's output")
+
+    def test_swap_directory_too_long_is_refused_before_anything_changes(self):
+        # 78 characters: with the backslash, QVMSWAP.000 and the NUL, one
+        # more than the 90 bytes of the swap file name.
+        result = self.run_failing([], ["SET TEMP=C:\\" + "D" * 75])
+        self.check_failed_start(result, "\a\r\nSwap directory too long (at most 77 characters)\r\n")
+        self.assertBytesEqual(b"", result.stdout, "QVM.EXE's output")
+
+    def test_disk_too_full_for_the_image(self):
+        files = {"DISK.IMG": q.fat_image(DISK_KB), "FILLER.BIN": bytes(FILLER_BYTES)}
+        setup = [q.mount_disk("DISK.IMG"), "COPY FILLER.BIN D:\\ > NUL", "SET TEMP=D:\\",
+                 "SET QVMKB=64"]
+        result = self.run_failing(["-EX"], setup, disk="D:", files=files)
+        self.check_failed_start(result, "  Swapping to disk\r\n\r\n" + q.CANNOT_LOAD + q.SWAP_FILE_ERROR)
+        self.assertBytesEqual(b"QVM: registration refused (FFFF)\r\n", result.stdout,
+                              "QVM.EXE's output")
+
+
+if __name__ == "__main__":
+    q.harness.main()

@@ -1,0 +1,17 @@
+#!/usr/bin/env python3
+"""100 pop-ups with the disk medium over a 256 KB foreground (the series is
+described in qvload_runs.PopupSeriesTest)."""
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import qvload_runs as q  # noqa: E402
+
+
+class PopupsTest(q.PopupSeriesTest):
+    MEDIUM = "disk"
+
+
+if __name__ == "__main__":
+    q.harness.main()

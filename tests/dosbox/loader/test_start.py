@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""qvload in DOSBox: it starts the stand-in QVM.EXE, which registers; each
+swap medium shows its line and the loader stays resident and answers F200h;
+a second start says "Already resident" and changes nothing; QVM.EXE is
+taken from the loader's own directory; a second registration call changes
+only the hot key; a main program that does not register leaves qvload
+resident without a hot key, and a registration after that is refused."""
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import qvload_runs as q  # noqa: E402
+
+
+class StartTest(q.LoaderTestCase):
+
+    def test_each_medium_registers_stays_resident_and_refuses_a_second_start(self):
+        for medium, (switches, setup, line) in q.MEDIA.items():
+            with self.subTest(medium=medium):
+                result = self.run_loader(
+                    *switches, setup=setup + [q.probe("STATE", "BEFORE.TXT")],
+                    after=[q.probe("STATE", "RESIDENT.TXT"), q.LOADER + " > NUL",
+                           q.probe("STATE", "SECOND.TXT")])
+                self.assertExitCode(result, 0)
+                self.assertScreenStartsWith(line + q.ALREADY_RESIDENT, result)
+                self.assertBytesEqual(b"QVM: registered\r\n", result.stdout, "QVM.EXE's output")
+                resident = q.fields(q.report(result, "RESIDENT.TXT"), "state")
+                self.assertEqual("00FF", resident["f200"])
+                before = q.fields(q.report(result, "BEFORE.TXT"), "state")
+                self.assertLess(int(resident["largest"], 16), int(before["largest"], 16))
+                second = q.fields(q.report(result, "SECOND.TXT"), "state")
+                self.assertEqual(resident, second)
+                self.assertEqual(medium == "disk", q.SWAP_FILE in result.files)
+
+    def test_main_program_comes_from_the_loaders_directory_not_the_current_one(self):
+        # No QVM.EXE in the current directory C:\WORK nor along PATH. The
+        # harness's exit code and output files land in the current
+        # directory; the screen copy is taken from C:\ again.
+        result = self.run_dos("\\QV\\" + q.LOADER, files=q.loader_files("QV"),
+                              setup=["MD WORK", "CD WORK"],
+                              after=[q.probe("STATE", "\\STATE.TXT"), "CD \\"],
+                              capture_screen=True, time_limit=60)
+        self.assertEqual(b"0", result.files.get("WORK/EXITCODE.TXT", b"").strip(), result.describe())
+        self.assertBytesEqual(b"QVM: registered\r\n", result.files.get("WORK/STDOUT.TXT"),
+                              "QVM.EXE's output")
+        self.assertScreenStartsWith(q.MEDIA["EMS"][2], result)
+        self.assertEqual("00FF", q.fields(q.report(result, "STATE.TXT"), "state")["f200"])
+
+    def test_a_second_registration_call_changes_only_the_hot_key(self):
+        # QVMREKEY: Ctrl+Alt in place of Alt+left Shift; the old key no
+        # longer pops up, the new one calls the entry registered first.
+        result = self.run_loader(setup=["SET QVMREKEY=0C00"],
+                                 after=[q.probe("FILL 64 NOPOP 1 SHIFT 0C POP 1", "FG.TXT")])
+        self.assertExitCode(result, 0)
+        self.assertBytesEqual(b"QVM: registered\r\nQVM: hot key change answered FFFF\r\n",
+                              result.stdout, "QVM.EXE's output")
+        report = q.report(result, "FG.TXT")
+        self.assertEqual("0", q.fields(report, "series=nopop")["popped"], report)
+        series = q.fields(report, "series=pop")
+        self.assertEqual(("1", "1"), (series["popped"], series["count"]), report)
+
+    def test_p_switch_replaces_temp(self):
+        # TEMP names a directory that does not exist; the swap file goes to P's.
+        result = self.run_loader("-EX", "PC:\\SWAP", setup=["SET TEMP=C:\\NOWHERE"])
+        self.assertExitCode(result, 0)
+        self.assertScreenStartsWith(q.MEDIA["disk"][2], result)
+        self.assertIn(q.SWAP_FILE, result.files)
+
+    def test_main_program_ending_without_registering_leaves_no_hot_key(self):
+        # A registration call after qvload went resident is refused.
+        result = self.run_loader(setup=["SET QVMREG=0"],
+                                 after=[q.probe("F201 FILL 64 NOPOP 1 STATE", "FG.TXT")])
+        self.assertExitCode(result, 0)
+        self.assertEqual([""] * 3, q.screen_rows(result)[:3], q.screen_text(result))
+        self.assertBytesEqual(b"", result.stdout, "QVM.EXE's output")
+        text = q.report(result, "FG.TXT")
+        self.assertIn("f201=FFFF", text.splitlines(), text)
+        self.assertEqual("0", q.fields(text, "series=nopop")["popped"], text)
+        self.assertEqual("00FF", q.fields(text, "state")["f200"], text)
+
+
+if __name__ == "__main__":
+    q.harness.main()
