@@ -25,7 +25,7 @@ constexpr int16_t MODEM_USER_ABORT = -103;
 // Reply lines hold at most 80 bytes.
 constexpr int16_t MODEM_LINE_SIZE = 81;
 
-// Bytes the read-ahead holds; a power of two. Above it the oldest go.
+// Bytes the read-ahead holds. Above it the oldest, already shown, go.
 constexpr uint16_t MODEM_READ_AHEAD_SIZE = 512;
 
 class Modem {
@@ -91,26 +91,21 @@ private:
     bool carrier_gone();
     void write(const char* text);
     void pause(int32_t ms);
-    // Moves what waits in the receive queue behind the read-ahead's bytes,
-    // in at most two runs where the read-ahead wraps. Returns the count.
+    // Moves what waits in the receive queue behind the read-ahead's bytes.
+    // Returns the count.
     uint16_t take_waiting();
-    // Shows the bytes that reads took from the read-ahead and that were not
-    // shown before.
+    // Shows what reads took from the read-ahead that was not shown before.
     void show_consumed();
     // Shows the read-ahead's bytes not shown yet, NULs left out.
     void show_held();
     // Before a command: what the read-ahead holds belongs to no reply the
     // command waits for; it is shown if it was not, and let go.
     void let_go_of_read_ahead();
-    // n bytes of the read-ahead from ring position at, in one write per run.
-    void show_ring(uint16_t at, uint16_t n, bool leave_out_nuls);
 
-    // Read-ahead: a ring of received bytes not yet read. The first
-    // ahead_shown_ of them are on the screen already; the consumed_unshown_
-    // bytes before ahead_start_ were read but are not shown yet.
+    // Read-ahead: received bytes from ahead_start_ to ahead_end_ wait to be
+    // read; those before ahead_shown_ are on the screen already.
     char read_ahead_[MODEM_READ_AHEAD_SIZE + 1];     // +1: read_buffer's NUL
     uint16_t ahead_start_ = 0;
-    uint16_t ahead_count_ = 0;
+    uint16_t ahead_end_ = 0;
     uint16_t ahead_shown_ = 0;
-    uint16_t consumed_unshown_ = 0;
 };

@@ -13,17 +13,11 @@ size_t write_unchanged(const void* bytes, size_t n, stream* s)
     if (s->flags & stream::FAILED) return 0;
     if (n > size_t(s->capacity - s->length)) {
         if (!detail::flush_buffer(s)) return 0;
-        if (n >= s->capacity) {
+        if (n > s->capacity) {
             // Too big for the buffer: one write of its own.
-            const char* p = static_cast<const char*>(bytes);
-            for (size_t left = n; left > 0;) {
-                uint16_t piece = left > 0xFFF0 ? uint16_t(0xFFF0) : uint16_t(left);
-                if (sys::write(s->handle, p, piece) != int32_t(piece)) {
-                    s->flags |= stream::FAILED;
-                    return 0;
-                }
-                p += piece;
-                left -= piece;
+            if (n > 0xFFFF || sys::write(s->handle, bytes, uint16_t(n)) != int32_t(n)) {
+                s->flags |= stream::FAILED;
+                return 0;
             }
             return n;
         }

@@ -11,11 +11,7 @@
 // - The private stack is handed out in IRQ_STACK_CHUNK pieces from the top
 //   of irq_stack_area downwards: each nesting level gets its own piece. The
 //   8259 lets a line nest only over a lower-priority one and never over
-//   itself, so at most IRQ_SLOTS levels exist at once. The service's deepest
-//   path (this entry, irq_slot_dispatch, uart_isr, kick_tx) takes about 250
-//   bytes; the rest of a piece is for a handler that nests on it, which the
-//   port driver's priority order (IRQ 3 and 4 above the timer and keyboard)
-//   leaves to the PC's own lines only for the slave's slots.
+//   itself, so at most IRQ_SLOTS levels exist at once.
 // - Calls irq_slot_dispatch(slot) as GCC's -m16 code expects: CS = DS = SS =
 //   ES = the program's segment (saved in the code segment by
 //   irq_entries_init), upper half of ESP zero, direction flag clear, one
@@ -31,7 +27,7 @@
     .text
 
 #define IRQ_SLOTS 8
-#define IRQ_STACK_CHUNK 384
+#define IRQ_STACK_CHUNK 512
 
     .macro irq_entry slot
     .globl irq_entry_\slot
