@@ -277,15 +277,21 @@ TEST_F(Commands, CallThatIsUpOutlivesTheScript)
 }
 
 // The text before HANGUP reaches the far end; at 2400 bit/s it is still in
-// the transmit queue when the hang-up begins.
+// the transmit queue when the hang-up begins. The second line leaves the
+// UART's transmit FIFO full when the queue runs empty.
 TEST_F(Commands, HangupSendsWhatIsQueuedFirst)
 {
-    attach_modem("number 1\n attempt CONNECT 2400\n");
-    sim::program_result result = run_script("DIAL 1\nBYE FOR NOW, SEE YOU TOMORROW|\nHANGUP\n");
-    EXPECT_EQ(0, result.exit_code);
-    EXPECT_EQ("BYE FOR NOW, SEE YOU TOMORROW\r", line->modem().sent_to_remote());
-    EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
-    EXPECT_FALSE(contains(result.out, "ERROR"));
+    for (const char* text : {"BYE FOR NOW, SEE YOU TOMORROW", "BYE FOR NOW, SEE YOU TOMORROW AT NINE IN THE HALL"}) {
+        SCOPED_TRACE(text);
+        TearDown();
+        SetUp();
+        attach_modem("number 1\n attempt CONNECT 2400\n");
+        sim::program_result result = run_script("DIAL 1\n" + std::string(text) + "|\nHANGUP\n");
+        EXPECT_EQ(0, result.exit_code);
+        EXPECT_EQ(std::string(text) + "\r", line->modem().sent_to_remote());
+        EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
+        EXPECT_FALSE(contains(result.out, "ERROR"));
+    }
 }
 
 // With &D1 the DTR drop only brings the modem to command mode: its OK to
