@@ -5,7 +5,8 @@
 #   make check-host   only the host tests; make check-dosbox: only the DOSBox tests
 #   make demo         QVdial, rara and qvload at work in DOSBox, headless, shown as printed
 #   make bench        wall time of DOSBox end-to-end runs
-#   make bench-serial 64 KB transfers at 9600/38400/115200 in DOSBox, lowest lossless cycles
+#   make bench-serial 64 KB transfers at 9600/38400/115200 in DOSBox; lowest cycles for
+#                     receive, full duplex and QVdial's terminal
 #   make bench-loader qvload in DOSBox: resident cost, file size, registration and pop-up times
 DOS_BUILD_DIR ?= build/dos
 HOST_BUILD_DIR ?= build/host
@@ -50,8 +51,9 @@ bench: dos
 	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/harness.py \
 	    --repeat 5 QVDIAL.EXE -H
 
-bench-serial: dos
-	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/serial/bench_serial.py
+bench-serial: dos host
+	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) \
+	    QV_MODEMSIM=$(abspath $(HOST_BUILD_DIR))/tools/qvmodemsim $(PYTHON) tests/dosbox/serial/bench_serial.py
 
 bench-loader: dos
 	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/loader/bench_loader.py

@@ -76,6 +76,11 @@ PROGRAMS += $(OUT)/QVLOAD.COM
 endif
 
 $(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
+# QVdial's deepest stack measured in DOSBox was about 1.4 KB (a console
+# session, a script with its log, WAITFORCALL); 6 KB leaves room for the
+# BIOS, DOS and other programs' interrupt handlers on it, and gives the
+# heap and data the rest of the segment.
+$(OUT)/QVDIAL.EXE: DOS_LDFLAGS += --defsym=__stack_size=0x1800
 $(OUT)/RARA.EXE: $(call obj_of,$(RARA_SRCS))
 
 DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC loader/QVLOAD.DOC \

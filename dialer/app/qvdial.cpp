@@ -150,11 +150,12 @@ void monitor_keys()
         rt::con::read_key();
 }
 
-void show_received_byte()
+// The pass's poll shows everything waiting. While the script runs, what it
+// shows also stays for the script's next read: a board that greets the
+// moment the call is up is matched by the WAITFORSTRING after the DIAL.
+void show_received_bytes()
 {
-    int16_t c = entry_port->timed_read_char(0);
-    if (c > 0)
-        rt::fputc(c, rt::out);
+    entry_modem->poll_line(script_mode != 0 && terminal_on == 0);
     rt::fflush(rt::out);
 }
 
@@ -178,7 +179,7 @@ void show_received_byte()
         }
         if (monitor_only && script_mode == 0 && dial_mode == 0)
             monitor_keys();
-        show_received_byte();
+        show_received_bytes();
     }
 }
 

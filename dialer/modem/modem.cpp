@@ -80,7 +80,10 @@ const char* Modem::result_text(int16_t code) {
     }
 }
 
-void Modem::write(const char* text) { port->timed_write(text, 0, 0); }
+void Modem::write(const char* text) {
+    let_go_of_read_ahead();
+    port->timed_write(text, 0, 0);
+}
 
 // A fixed pause: nothing but the port's idle hook meanwhile; keys wait.
 void Modem::pause(int32_t ms) {
@@ -91,12 +94,12 @@ void Modem::pause(int32_t ms) {
 int16_t Modem::read_reply(char* buffer, int16_t size) {
     int16_t stored = 0;
     while (stored < size - 1) {
-        int16_t c = port->timed_read_char(READ_BYTE_MS);
+        int16_t c = next_byte(READ_BYTE_MS);
         if (c < 0) break;
-        show_char(c);
         buffer[stored++] = char(c);
         if (c == '\n') break;
     }
+    show_consumed();
     if (size > 0) buffer[stored] = '\0';
     return stored;
 }

@@ -1,8 +1,15 @@
 // Modem: drives a Hayes-compatible modem over an RS232 port. Every
 // operation writes its command, then reads the modem's reply line by line
-// (each byte shown through show_char) until a reply it knows arrives, its
-// time is up, or a key is pressed. Time limits are measured on clock_ms and
-// still end when they span midnight.
+// until a reply it knows arrives, its time is up, or a key is pressed. Time
+// limits are measured on clock_ms and still end when they span midnight.
+//
+// Bytes come off the line in bulk: each take moves everything waiting in
+// the port's receive queue into the read-ahead, and replies are read from
+// there. A reply's bytes are shown (show_received) in one write as the read
+// goes on: when it must wait for more, and when the line is complete. What
+// a take brought in beyond a reply stays for the next read; the main loop's
+// poll shows it. The script's polls also keep what they show for its next
+// read, so a WAITFORSTRING sees what came between the script's lines.
 #pragma once
 #include <stdint.h>
 
@@ -18,6 +25,9 @@ constexpr int16_t MODEM_USER_ABORT = -103;
 // Reply lines hold at most 80 bytes.
 constexpr int16_t MODEM_LINE_SIZE = 81;
 
+// Bytes the read-ahead holds. Above it the oldest, already shown, go.
+constexpr uint16_t MODEM_READ_AHEAD_SIZE = 512;
+
 class Modem {
 public:
     // Sends nothing and leaves the port alone. With script_mode set, reads the
@@ -27,7 +37,8 @@ public:
     Modem(RS232* port, const char* modem_name, const char* script_name);
 
     // Called through the virtual table by every operation below.
-    virtual void show_char(int16_t c);          // one received byte to standard output
+    // Received bytes to standard output as they came, in one write.
+    virtual void show_received(const char* bytes, uint16_t n);
     virtual int16_t check_abort();              // a key waiting: consumed, MODEM_USER_ABORT
     virtual void show_status();                 // the status report to standard output
 
@@ -49,6 +60,14 @@ public:
     // One reply line: bytes up to and including LF, at most size - 1 of
     // them, ended early by 500 ms without a byte. Returns the count stored.
     int16_t read_reply(char* buffer, int16_t size);
+    // The next received byte: from the read-ahead, else from a take, waiting
+    // up to timeout ms for one to come; a negative port code when none did.
+    int16_t next_byte(int32_t timeout);
+    // The polls of the main loop and of the script: takes what waits on the
+    // line and shows what the read-ahead holds, NUL bytes left out. With
+    // keep, the bytes stay, so that the script's next WAITFORSTRING sees
+    // everything that came since its last read; without, they are let go.
+    void poll_line(bool keep);
     int16_t rara_for_ok();                      // a line beginning "OK" within 2000 ms
     int16_t rara_for_connect();                 // CONNECT, a fail item or RING
     static bool line_has(const char* line, const char* list);
@@ -72,4 +91,21 @@ private:
     bool carrier_gone();
     void write(const char* text);
     void pause(int32_t ms);
+    // Moves what waits in the receive queue behind the read-ahead's bytes.
+    // Returns the count.
+    uint16_t take_waiting();
+    // Shows what reads took from the read-ahead that was not shown before.
+    void show_consumed();
+    // Shows the read-ahead's bytes not shown yet, NULs left out.
+    void show_held();
+    // Before a command: what the read-ahead holds belongs to no reply the
+    // command waits for; it is shown if it was not, and let go.
+    void let_go_of_read_ahead();
+
+    // Read-ahead: received bytes from ahead_start_ to ahead_end_ wait to be
+    // read; those before ahead_shown_ are on the screen already.
+    char read_ahead_[MODEM_READ_AHEAD_SIZE + 1];     // +1: read_buffer's NUL
+    uint16_t ahead_start_ = 0;
+    uint16_t ahead_end_ = 0;
+    uint16_t ahead_shown_ = 0;
 };

@@ -4,7 +4,12 @@
 #include "dialer/platform/console.h"
 #include "rt/stdio.h"
 
-void Modem::show_char(int16_t c) { rt::fputc(c, rt::out); }
+// Unchanged even with standard output redirected: a captured session holds
+// what the line delivered, CR LF as CR LF.
+void Modem::show_received(const char* bytes, uint16_t n) {
+    rt::write_unchanged(bytes, n, rt::out);
+    rt::fflush(rt::out);
+}
 
 int16_t Modem::check_abort() {
     if (!rt::con::key_waiting()) return 0;

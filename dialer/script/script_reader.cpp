@@ -37,13 +37,6 @@ const char* end_of_script()
 
 bool logging_or_echoing() { return echo_on != 0 || log_on != 0; }
 
-void show_received_byte(Modem& modem)
-{
-    int16_t c = modem.port->timed_read_char(0);
-    if (c > 0)
-        rt::fputc(c, rt::out);
-}
-
 } // namespace
 
 const char* read_script_line(Modem& modem)
@@ -113,7 +106,7 @@ void send_script_text(Modem& modem, const char* text)
         case TILDE_PAUSE: rt::con::pause_ms(TILDE_PAUSE_MS); break;
         default: send(uint8_t(*p)); break;
         }
-        show_received_byte(modem);
+        modem.poll_line(true);
     }
 }
 

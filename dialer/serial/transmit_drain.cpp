@@ -2,13 +2,15 @@
 
 #include "dialer/serial/clock_ms.h"
 #include "dialer/serial/rs232.h"
+#include "dialer/serial/uart_registers.h"
 
 namespace {
 
-// A byte on the line takes ten bit times; two may still be in the UART
-// when its queue is empty.
+// A byte on the line takes ten bit times. When the queue is empty, the
+// shift register and a 16550's transmit FIFO, which the service fills in
+// bursts, may still hold that many.
 constexpr int32_t BITS_PER_BYTE = 10;
-constexpr int32_t BYTES_IN_THE_UART = 2;
+constexpr int32_t BYTES_IN_THE_UART = 1 + UART_FIFO_SIZE;
 constexpr int32_t DRAIN_MARGIN_MS = 1000;
 // clock_ms moves in steps of a timer tick: a reading that went on by this
 // much more than a wait's length is sure to have seen all of it.

@@ -38,6 +38,11 @@ static void irq_modem_status(isr_data_block* d)
     }
 }
 
+// The interrupt means that THR, or a 16550's whole transmit FIFO, is empty.
+// With a FIFO and no flow control on, the FIFO takes a burst: a sixteenth of
+// the interrupts per byte sent. While flow control is on, one byte goes per
+// interrupt, so that a stop from the remote holds back all but the byte in
+// progress.
 static void irq_transmitter_empty(isr_data_block* d)
 {
     d->tx_interrupts = uint16_t(d->tx_interrupts + 1);
@@ -53,11 +58,18 @@ static void irq_transmitter_empty(isr_data_block* d)
         d->tx_running = 0;      // the unblocking event calls kick_tx
         return;
     }
-    int16_t byte = d->tx.take();
-    if (byte < 0)
+    uint16_t tail = d->tx.tail;
+    const uint16_t head = d->tx.head;
+    if (tail == head) {
         d->tx_running = 0;
-    else
-        outb(thr, uint8_t(byte));
+        return;
+    }
+    int16_t room = (d->uart_type == UART_TYPE_16550 && d->handshake_on == 0) ? UART_FIFO_SIZE : 1;
+    do {
+        outb(thr, d->tx.data[tail]);
+        tail = ring_buffer::next(tail);
+    } while (--room > 0 && tail != head);
+    d->tx.tail = tail;
 }
 
 // Holds the remote when more than RX_HIGH_WATER bytes wait, for each kind on.
@@ -145,6 +157,18 @@ static void irq_line_status(isr_data_block* d)
     d->line_status = uint16_t(d->line_status | inb(uint16_t(d->base + UART_LSR)));
 }
 
+// The PC's 8259 takes a request on the rising edge of the UART's interrupt
+// output. A service that stops while a cause is still pending leaves that
+// output high, and no further cause would ever interrupt: dropping every
+// enable and setting them again makes a new edge for what is pending.
+static void irq_rearm_interrupt_output(isr_data_block* d)
+{
+    uint16_t ier_port = uint16_t(d->base + UART_IER);
+    uint8_t enabled = inb(ier_port);
+    outb(ier_port, 0);
+    outb(ier_port, enabled);
+}
+
 // Interrupt context. Entered with interrupts disabled and the slot's line in
 // service at the 8259, so this line cannot re-enter before its EOI.
 void uart_isr(isr_data_block* d)
@@ -161,6 +185,7 @@ void uart_isr(isr_data_block* d)
         default: return;            // bit 0 set: nothing pending
         }
     }
+    irq_rearm_interrupt_output(d);
 }
 
 // Called from the foreground and from uart_isr. Restores the caller's

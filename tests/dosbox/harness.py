@@ -379,7 +379,17 @@ def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
 
 # ---------------------------------------------------------------- configuration
 
-def make_config(cycles: int, serial: Mapping[int, str]) -> str:
+def cycles_setting(cycles: Union[int, str]) -> str:
+    """cycles=fixed N for a number; "auto" is DOSBox's default (3000 cycles
+    a millisecond for a real-mode program)."""
+    if cycles == "auto":
+        return "auto"
+    if isinstance(cycles, str) and not cycles.isdigit():
+        raise HarnessError(f"cycles must be a number or auto, not {cycles!r}")
+    return f"fixed {int(cycles)}"
+
+
+def make_config(cycles: Union[int, str], serial: Mapping[int, str]) -> str:
     for n in serial:
         if n not in SERIAL_PORTS:
             raise HarnessError(f"DOSBox has serial1 to serial4, not serial{n}")
@@ -403,7 +413,7 @@ aspect=false
 [cpu]
 core=normal
 cputype=auto
-cycles=fixed {cycles}
+cycles={cycles_setting(cycles)}
 
 [mixer]
 nosound=true
@@ -497,7 +507,7 @@ def run(program: str, *args: str,
         capture_stdout: bool = True,
         capture_screen: bool = False,
         serial: Optional[Mapping[int, str]] = None,
-        cycles: int = DEFAULT_CYCLES,
+        cycles: Union[int, str] = DEFAULT_CYCLES,
         time_limit: float = DEFAULT_TIME_LIMIT,
         dos_dir: Union[str, Path, None] = None,
         keep: Optional[bool] = None) -> RunResult:
@@ -679,7 +689,7 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
                              "('-' for none); a fresh one for each run")
     parser.add_argument("--modem-log", action="store_true",
                         help="show the modem simulator's log of the last run")
-    parser.add_argument("--cycles", type=int, default=DEFAULT_CYCLES)
+    parser.add_argument("--cycles", default=DEFAULT_CYCLES, help="cycles=fixed N, or auto")
     parser.add_argument("--time-limit", type=float, default=DEFAULT_TIME_LIMIT)
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--repeat", type=int, default=1, help="run N times and report each wall time")

@@ -16,7 +16,9 @@
 //   ES = the program's segment (saved in the code segment by
 //   irq_entries_init), upper half of ESP zero, direction flag clear, one
 //   32-bit argument on the stack, calll / retl. Every 32-bit general
-//   register and DS, ES, FS, GS, SS, ESP are saved and put back.
+//   register and DS, ES, SS, ESP are saved and put back; FS and GS are left
+//   alone, since no code of the service uses them. DOSBox charges a cycle
+//   an instruction, so each one here counts at every interrupt.
 // - irq_slot_dispatch returns with interrupts disabled (after the
 //   end-of-interrupts), so nothing can enter between the stack switch back
 //   and the IRET, which restores the interrupted flags.
@@ -60,16 +62,12 @@ irq_common:                              // AL = slot; interrupted stack: AX, IP
     pushw   %cs:irq_scratch_ss
     pushal
     pushw   %es
-    pushw   %fs
-    pushw   %gs
     movw    %bx, %es
     cld
     movzbl  %al, %eax
     pushl   %eax
     calll   irq_slot_dispatch
     addl    $4, %esp
-    popw    %gs
-    popw    %fs
     popw    %es
     popal
     addw    $IRQ_STACK_CHUNK, %cs:irq_stack_next

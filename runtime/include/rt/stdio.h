@@ -37,6 +37,10 @@ int fgetc(stream* s);                         // byte or EOF_VALUE
 size_t fread(void* buffer, size_t size, size_t count, stream* s);
 size_t fwrite(const void* buffer, size_t size, size_t count, stream* s);
 int fputc(int c, stream* s);
+// Queues n bytes as they are, with no LF to CR LF even on a text stream, in
+// order with what the stream already holds; bytes that do not fit in the
+// buffer go out in one write. Returns n, or 0 once the stream has failed.
+size_t write_unchanged(const void* bytes, size_t n, stream* s);
 int fputs(const char* text, stream* s);       // no newline added
 bool feof(stream* s);                         // end of file was met by a read
 bool ferror(stream* s);                       // a read or write failed

@@ -3,9 +3,9 @@ the bytes the modem sends, for the DOSBox modem tests.
 
 QVdial shows every byte it receives from the modem as it arrives, so the
 expected output is its own lines interleaved with the modem's echo and
-replies. Everything is first built as the text QVdial writes; dos_bytes()
-then gives the bytes of its redirected standard output, where the text
-stream turns each line feed, the modem's included, into CR LF."""
+replies. Its own texts go through its text stream, which turns each line
+feed into CR LF (dos_bytes); what the line delivered is shown unchanged.
+Every helper here gives the bytes of the redirected standard output."""
 
 import re
 import sys
@@ -21,49 +21,54 @@ INIT_COMMAND = "AT &F &C1 &D2"
 
 SETUP_FILES = {"QVCONFIG.CFG": mkcfg.setup_record(port=1, speed=2400)}
 
-ESCAPE_HINT = "\nPlease tap ESCAPE now.  Tap ESCape to go from step to step.\n"
-CONSOLE_MENU = ("\nAnswer Quit Dial Hangup Initialize Product-ID Read-regs Status Rara for call\n"
-                "\nEnter command [AQDHIPRSW]: ")
-NO_MODEM = "Please check the COM port setup and retry.\a\t\n"
 
-
-def dos_bytes(written: str) -> bytes:
+def dos_bytes(written) -> bytes:
+    """QVdial's own text as its text stream writes it; bytes (already what
+    it shows) pass unchanged."""
+    if isinstance(written, bytes):
+        return written
     return written.replace("\n", "\r\n").encode("latin-1")
 
 
-def echoed(command: str) -> str:
+ESCAPE_HINT = dos_bytes("\nPlease tap ESCAPE now.  Tap ESCape to go from step to step.\n")
+CONSOLE_MENU = dos_bytes("\nAnswer Quit Dial Hangup Initialize Product-ID Read-regs Status Rara for call\n"
+                         "\nEnter command [AQDHIPRSW]: ")
+NO_MODEM = dos_bytes("Please check the COM port setup and retry.\a\t\n")
+
+
+def echoed(command: str) -> bytes:
     """A command line as a modem with echo on sends it back."""
-    return command + "\r"
+    return (command + "\r").encode("latin-1")
 
 
-def reply(word: str) -> str:
+def reply(word: str) -> bytes:
     """A verbose result as a Hayes modem sends it."""
-    return "\r\n" + word + "\r\n"
+    return ("\r\n" + word + "\r\n").encode("latin-1")
 
 
-def initialization(result: str, modem_bytes: str) -> str:
+def initialization(result: str, modem_bytes: bytes) -> bytes:
     """QVdial's start-up: the lone CR and the init command go out, the modem
     answers with modem_bytes, then the result line."""
-    return modem_bytes + f"Initialization:  {result}\t\t\n"
+    return modem_bytes + dos_bytes(f"Initialization:  {result}\t\t\n")
 
 
-def echoing_modem_ok() -> str:
+def echoing_modem_ok() -> bytes:
     """What an echoing modem sends back to the CR and the init command."""
     return echoed("") + echoed(INIT_COMMAND) + reply("OK")
 
 
-def dial_attempt(number: str, attempt: int, total: int, modem_bytes: str, status: str) -> str:
-    return (f"\n Dialing: {number}\t  Try #{attempt} of {total}\n"
-            + modem_bytes + f"\t Status: {status}\n")
+def dial_attempt(number: str, attempt: int, total: int, modem_bytes: bytes, status: str) -> bytes:
+    return (dos_bytes(f"\n Dialing: {number}\t  Try #{attempt} of {total}\n")
+            + modem_bytes + dos_bytes(f"\t Status: {status}\n"))
 
 
-def console(key: str, shown: str) -> str:
+def console(key: str, shown: bytes) -> bytes:
     """One pass through the modem console: the menu, the key, what follows."""
-    return CONSOLE_MENU + key + "\n" + shown
+    return CONSOLE_MENU + dos_bytes(key + "\n") + dos_bytes(shown)
 
 
-def result_line(label: str, result: str) -> str:
-    return f"{label} returned: {result}\n"
+def result_line(label: str, result: str) -> bytes:
+    return dos_bytes(f"{label} returned: {result}\n")
 
 
 _LOG_LINE = re.compile(r"^ *[0-9]+\.[0-9]{3} (dte>|<dte) (.*)$")

@@ -70,7 +70,7 @@ class SimulatorSessionTest(harness.DosboxTestCase):
     def test_no_modem_on_the_line(self):
         result, modem_log = self.run_with_modem("power off\n", "-D555-0142")
         self.assertExitCode(result, 23)
-        expected = session.initialization("No Response", "") + session.NO_MODEM
+        expected = session.initialization("No Response", b"") + session.NO_MODEM
         self.assertBytesEqual(session.dos_bytes(expected), result.stdout, "standard output")
         self.assertEqual(b"\r" + INIT_LINE, session.line_bytes(modem_log, "dte>"),
                          "what QVdial sent to the silent line")

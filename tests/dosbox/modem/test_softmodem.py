@@ -145,13 +145,13 @@ def status_report(connected_rows):
             ("Hardware handshaking: ", "N"),
             ("Dialing method:       ", "Tone"),
             ("Carrier timeout:      ", "60000")] + connected_rows
-    return "\nModem Status:\n\n" + "".join(label + value + "\n" for label, value in rows)
+    return session.dos_bytes("\nModem Status:\n\n" + "".join(label + value + "\n" for label, value in rows))
 
 
 def typed_line(text):
     """A line typed at a prompt: DOS echoes the keys and the Enter (CR), and
     the console goes on on a new line."""
-    return text + "\r\n"
+    return (text + "\r").encode("latin-1") + session.dos_bytes("\n")
 
 
 class SoftmodemTest(harness.DosboxTestCase):
@@ -226,21 +226,21 @@ class SoftmodemTest(harness.DosboxTestCase):
 
         registers = [(1, 1), (2, 43), (3, 13), (4, 10), (5, 8),
                      (6, 0), (7, 0), (8, 0), (9, 0), (10, 0)]
-        register_dialogue = "".join(session.echoed(f"ATS{n}?") + session.reply(f"{value:03d}")
+        register_dialogue = b"".join(session.echoed(f"ATS{n}?") + session.reply(f"{value:03d}")
                                     + session.reply("OK") for n, value in registers)
-        register_lines = "".join(f"Register {n} = {value}\n" for n, value in registers)
+        register_lines = session.dos_bytes("".join(f"Register {n} = {value}\n" for n, value in registers))
         expected = (
             session.initialization("Success", session.echoing_modem_ok())
             + session.ESCAPE_HINT
             + session.console("P", session.echoed("ATI0") + session.reply("OK")
                               + session.result_line("Product ID code", "Success"))
             + session.console("R", register_dialogue + register_lines)
-            + session.console("D", "\nEnter the number to be dialed: "
+            + session.console("D", session.dos_bytes("\nEnter the number to be dialed: ")
                               + typed_line(far_end.number)
                               + session.echoed("ATDT" + far_end.number)
                               + session.reply("CONNECT 57600")
                               + session.result_line("Dial", "Success"))
-            + "Hello, caller.\r\n"
+            + b"Hello, caller.\r\n"
             + session.console("S", status_report([
                 ("Connected:            ", "Y"),
                 ("Local baud rate:      ", "57600"),
@@ -271,7 +271,7 @@ class SoftmodemTest(harness.DosboxTestCase):
                               + session.reply("RING")
                               + session.result_line("Rara for call", "Success"))
             + session.echoed("ATA") + session.reply("CONNECT 57600")
-            + "Hello, callee.\r\n"
+            + b"Hello, callee.\r\n"
             + session.console("Q", ""))
         self.assertBytesEqual(session.dos_bytes(expected), result.stdout, "standard output")
 

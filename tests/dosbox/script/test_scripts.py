@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """QVDIAL.EXE running dialer scripts in DOSBox against the project's modem
 simulator over the nullmodem: the shipped CALLS.SCR with its log (run twice),
-WAITFORSTRING, WAITFORCALL with a call ringing in, RARA until a time of day
-and -W1. The DOS clock is set by SETCLOCK before each run; keys come from
-KEYFEED."""
+WAITFORSTRING (also of a greeting that comes with the CONNECT), WAITFORCALL
+with a call ringing in, RARA until a time of day and -W1. The DOS clock is
+set by SETCLOCK before each run; keys come from KEYFEED."""
 
 import re
 import sys
@@ -95,7 +95,7 @@ class ScriptTest(harness.DosboxTestCase):
         scenario = "number 555-0142\n  attempt after 1 CONNECT 2400\n  greeting after 2 \"Welcome to the board\\r\\n\"\n"
         result, _ = self.run_script(script, scenario)
         self.assertExitCode(result, 0)
-        self.assertIn(b"Welcome to the board\r\r\n Got the greeting\r\n", result.stdout)
+        self.assertIn(b"Welcome to the board\r\n Got the greeting\r\n", result.stdout)
 
         # No greeting: a key pressed during the wait ends the script with 45.
         scenario = "number 555-0142\n  attempt after 1 CONNECT 2400\n"
@@ -104,6 +104,16 @@ class ScriptTest(harness.DosboxTestCase):
         self.assertNotIn(b"Got the greeting", result.stdout)
         self.assertLess(result.wall_time, 30)
 
+    def test_wait_for_string_matches_a_greeting_that_comes_with_the_connect(self):
+        # The board greets within a millisecond of CONNECT, before the
+        # script's next line runs.
+        script = "DIAL 555-0142\nWAITFORSTRING login\nECHO Logged in\n"
+        scenario = "number 555-0142\n  attempt after 1 CONNECT 2400\n  greeting after 0 \"login: \"\n"
+        result, _ = self.run_script(script, scenario)
+        self.assertExitCode(result, 0)
+        self.assertEqual(1, result.stdout.count(b"login: "), result.stdout)
+        self.assertTrue(result.stdout.endswith(b"login:  Logged in\r\n"), result.stdout[-200:])
+
     def test_wait_for_call_answers_a_ring(self):
         scenario = "ring-in after 8 rings 4 every 3\n  answer after 1 CONNECT 2400\n"
         result, sent = self.run_script("WAITFORCALL 23:59\nECHO Answered\n", scenario,
@@ -111,7 +121,7 @@ class ScriptTest(harness.DosboxTestCase):
         self.assertExitCode(result, 0)
         stdout = result.stdout
         self.assertIn(b"  Quorvane/DIAL   WAITing until a call or 23:59 at 12:00:0", stdout)
-        self.assertIn(b"RING\r\r\n", stdout)
+        self.assertIn(b"\r\nRING\r\n", stdout)
         self.assertTrue(stdout.endswith(b" Answered\r\n"), stdout[-200:])
         self.assertIn("ATS0=1\rATA\r", sent)
 

@@ -66,7 +66,8 @@ TEST_F(MainLoop, MonitorLoopShowsTheModemUntilEscape)
     EXPECT_EQ(0, result.exit_code);
     EXPECT_TRUE(contains(result.out, dos_text("Initialization:  Success\t\t\n")));
     const std::string after_start = result.out.substr(result.out.find("Success"));
-    EXPECT_TRUE(contains(after_start, "\r\r\nRING\r\r\n")) << after_start;
+    EXPECT_TRUE(contains(after_start, "\r\nRING\r\n")) << after_start;
+    EXPECT_FALSE(contains(after_start, "\r\r\n")) << "the modem's CR LF shown as it came";
     EXPECT_FALSE(contains(result.out, "ESCAPE")) << "no terminal, no hint";
     EXPECT_EQ(0u, sim::keys_not_read());
     EXPECT_FALSE(contains(sent(), "x"));

@@ -1,5 +1,6 @@
 // The terminal of -T and its modem console.
 #include "tests/host/app/session_fixture.h"
+#include "tests/host/support/board_screen.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_F(Terminal, KeysGoToTheModemAndItsAnswerIsShown)
     EXPECT_EQ("ATZ\r", typed_through);
     EXPECT_TRUE(contains(result.out, dos_text("\nPlease tap ESCAPE now.  Tap ESCape to go from step to step.\n")));
     const std::string after_hint = result.out.substr(result.out.find("step to step."));
-    EXPECT_TRUE(contains(after_hint, "ATZ\r\r\r\nOK\r\r\n")) << testing::PrintToString(after_hint);
+    EXPECT_TRUE(contains(after_hint, "ATZ\r\r\nOK\r\n")) << testing::PrintToString(after_hint);
     EXPECT_TRUE(contains(after_hint, dos_text(MENU + "Q\n")));
 }
 
@@ -166,6 +167,30 @@ TEST_F(Terminal, StatusReport)
     const size_t at = result.out.find(dos_text(MENU + "S\n"));
     ASSERT_NE(std::string::npos, at);
     EXPECT_GT(result.out.find(dos_text(MENU + "Q\n")), at + MENU.size() + 3);
+}
+
+// A board's long screen at the top speeds: the terminal keeps up with the
+// line and shows every byte once, in order, unchanged.
+TEST_F(Terminal, ShowsALongStreamAtFullSpeedWithEveryByte)
+{
+    const std::string stream = test_support::board_screen(65536);
+    for (int speed : {57600, 115200}) {
+        SCOPED_TRACE(speed);
+        sim::reset();
+        SetUp();
+        const uint64_t stream_ms = stream.size() * 10 * 1000 / speed;
+        attach_modem("number 1\n attempt after 1 CONNECT " + std::to_string(speed) + "\n greeting after 1 " +
+                     test_support::scenario_quoted(stream) + "\n");
+        sim::type_keys("\x1b" "D1\r", AFTER_START_MS, 200);
+        sim::type_keys("\x1bQ", AFTER_START_MS + 5000 + stream_ms, 200);
+        sim::program_result result = run({"-T"});
+        EXPECT_EQ(0, result.exit_code);
+        const size_t at = result.out.find("00000 The quick");
+        ASSERT_NE(std::string::npos, at);
+        EXPECT_TRUE(result.out.compare(at, stream.size(), stream) == 0) << "bytes lost or changed";
+        EXPECT_EQ(1u, test_support::count_of(result.out, "00000 The quick"));
+        line.reset();
+    }
 }
 
 // -Q: the terminal is never entered; what is typed goes nowhere, and ESC

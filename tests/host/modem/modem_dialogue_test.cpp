@@ -38,9 +38,9 @@ TEST_F(ModemTest, initialize_wakes_the_modem_then_sends_the_init_string) {
         EXPECT_EQ(sent(), row.sent);
         EXPECT_EQ(port->current.baud, row.baud);
         EXPECT_EQ(port->current.rts_cts, row.rts_cts);
-        // Every reply byte is shown as it arrives.
+        // Every reply byte is shown as it arrives, unchanged.
         std::string echo = std::string(row.sent + 1) + "\r\nOK\r\n";
-        EXPECT_NE(shown().find(dos_text(echo)), std::string::npos) << shown();
+        EXPECT_NE(shown().find(echo), std::string::npos) << shown();
     }
 }
 

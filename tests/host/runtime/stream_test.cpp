@@ -73,6 +73,22 @@ TEST_F(stream_test, text_writes_turn_lf_into_cr_lf)
     EXPECT_EQ("a\nb\r\n", sim::read_file("OUT.BIN"));
 }
 
+// Received bytes go out as they came, in order with the translated text
+// around them, whether they fit in the buffer or not.
+TEST_F(stream_test, unchanged_writes_bypass_the_text_translation_in_order)
+{
+    const std::string big = std::string(600, 'b') + "\r\n";
+    rt::stream* s = rt::fopen("OUT.TXT", "w");
+    ASSERT_NE(nullptr, s);
+    rt::fputs("me\n", s);
+    EXPECT_EQ(4u, rt::write_unchanged("l\r\n\n", 4, s));
+    rt::fputs("me\n", s);
+    EXPECT_EQ(big.size(), rt::write_unchanged(big.data(), big.size(), s));
+    rt::fputs("end\n", s);
+    EXPECT_EQ(0, rt::fclose(s));
+    EXPECT_EQ("me\r\nl\r\n\nme\r\n" + big + "end\r\n", sim::read_file("OUT.TXT"));
+}
+
 TEST_F(stream_test, fgets_takes_at_most_n_minus_1_characters_up_to_the_newline)
 {
     sim::write_file("LINES.TXT", "short\r\nexactly9c\r\nlonger line\r\nlast");

@@ -3,6 +3,7 @@
 #include "tests/host/script/script_fixture.h"
 
 #include "dialer/script/commands.h"
+#include "tests/host/support/board_screen.h"
 
 namespace {
 
@@ -159,6 +160,45 @@ TEST_F(Commands, PulseDialsWithPAndHangupHangsUp)
     EXPECT_EQ(modemsim::modem_state::COMMAND, line->modem().state());
 }
 
+// A board that greets the moment the call is up: the main loop's polls
+// between DIAL and WAITFORSTRING show the greeting and keep it for the wait,
+// so its first word matches; it is shown once. Bytes that came during a
+// line in between count too. What the polls kept is no reply to a command
+// sent later: the ERROR to ATK does not fail the DIAL after it.
+TEST_F(Commands, WaitForStringSeesAGreetingThatCameWithTheConnect)
+{
+    for (const char* script : {"DIAL 1\nWAITFORSTRING login\nATI|\n",
+                               "DIAL 1\nECHO Connected\nWAITFORSTRING login\nATI|\n",
+                               "DIAL 1\nAT|\nWAITFORSTRING login\nATI|\n",
+                               "ATK|~\nDIAL 1\nWAITFORSTRING login\nATI|\n"}) {
+        SCOPED_TRACE(script);
+        TearDown();
+        SetUp();
+        attach_modem("number 1\n attempt CONNECT 2400\n greeting after 0 \"login: \"\n");
+        sim::program_result result = run_script(script);
+        EXPECT_EQ(0, result.exit_code) << result.out;
+        EXPECT_TRUE(contains(sent(), "ATI\r"));
+        EXPECT_EQ(1u, count_of(result.out, "login: ")) << result.out;
+        EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
+    }
+}
+
+// A long screen at 115200 bit/s before the prompt: the wait keeps up with
+// the line, shows every byte, and finds the prompt at the end.
+TEST_F(Commands, WaitForStringReadsALongScreenAtFullSpeed)
+{
+    const std::string screen = test_support::board_screen(65536) + "login: ";
+    attach_modem("number 1\n attempt CONNECT 115200\n greeting after 0 " + test_support::scenario_quoted(screen) +
+                 "\n");
+    sim::program_result result = run_script("DIAL 1\nWAITFORSTRING login\nATI|\n");
+    EXPECT_EQ(0, result.exit_code);
+    EXPECT_TRUE(contains(sent(), "ATI\r"));
+    const size_t at = result.out.find("00000 The quick");
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_TRUE(result.out.compare(at, screen.size(), screen) == 0) << "bytes lost or changed";
+    EXPECT_EQ(1u, count_of(result.out, "login: "));
+}
+
 TEST_F(Commands, WaitForStringComesOrEndsTheScript)
 {
     attach_modem("number 1\n attempt CONNECT 2400\n greeting after 5 \"Welcome to the board\\r\\n\"\n");
@@ -237,15 +277,21 @@ TEST_F(Commands, CallThatIsUpOutlivesTheScript)
 }
 
 // The text before HANGUP reaches the far end; at 2400 bit/s it is still in
-// the transmit queue when the hang-up begins.
+// the transmit queue when the hang-up begins. The second line leaves the
+// UART's transmit FIFO full when the queue runs empty.
 TEST_F(Commands, HangupSendsWhatIsQueuedFirst)
 {
-    attach_modem("number 1\n attempt CONNECT 2400\n");
-    sim::program_result result = run_script("DIAL 1\nBYE FOR NOW, SEE YOU TOMORROW|\nHANGUP\n");
-    EXPECT_EQ(0, result.exit_code);
-    EXPECT_EQ("BYE FOR NOW, SEE YOU TOMORROW\r", line->modem().sent_to_remote());
-    EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
-    EXPECT_FALSE(contains(result.out, "ERROR"));
+    for (const char* text : {"BYE FOR NOW, SEE YOU TOMORROW", "BYE FOR NOW, SEE YOU TOMORROW AT NINE IN THE HALL"}) {
+        SCOPED_TRACE(text);
+        TearDown();
+        SetUp();
+        attach_modem("number 1\n attempt CONNECT 2400\n");
+        sim::program_result result = run_script("DIAL 1\n" + std::string(text) + "|\nHANGUP\n");
+        EXPECT_EQ(0, result.exit_code);
+        EXPECT_EQ(std::string(text) + "\r", line->modem().sent_to_remote());
+        EXPECT_TRUE(contains(result.out, dos_text("\t Status: Success\n")));
+        EXPECT_FALSE(contains(result.out, "ERROR"));
+    }
 }
 
 // With &D1 the DTR drop only brings the modem to command mode: its OK to

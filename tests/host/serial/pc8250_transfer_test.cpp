@@ -46,9 +46,10 @@ TEST_F(Transfer, BytesBothWaysAtLineRate)
     EXPECT_NEAR(double(peer->bytes().back().at_us - start), 260417.0, 3000.0);
     EXPECT_EQ(port->rx_overflow(0), 0);
     EXPECT_EQ(port->overrun_error(0), 0);
-    // One transmitter-empty interrupt per byte; a receive interrupt per
-    // FIFO trigger level, not per byte.
-    EXPECT_GE(port->isr->tx_interrupts, 2999);
+    // Without flow control a transmitter-empty interrupt fills the 16-byte
+    // FIFO; a receive interrupt comes per FIFO trigger level. Neither per byte.
+    EXPECT_GE(port->isr->tx_interrupts, 3000 / UART_FIFO_SIZE);
+    EXPECT_LT(port->isr->tx_interrupts, 3000 / 10);
     EXPECT_LT(port->isr->rx_interrupts, 3000 / 10);
 }
 
@@ -109,7 +110,8 @@ TEST_F(Transfer, FlushesDiscardBothQueues)
     EXPECT_EQ(port->flush_tx(), 0);
     EXPECT_EQ(port->tx_used(), 0);
     wait_ms(50);
-    EXPECT_LE(peer->bytes().size(), 2u);   // only what had reached the UART
+    // Only what had reached the UART: the byte in progress and a FIFO's worth.
+    EXPECT_LE(peer->bytes().size(), 1u + UART_FIFO_SIZE);
 }
 
 TEST_F(Transfer, SetLineCorrectsIllegalValues)
@@ -271,6 +273,67 @@ TEST_F(Transfer, DumpShowsTheDriverState)
     EXPECT_EQ(port->dump(line, 0), 0);
     EXPECT_STREQ(line, "Base class: RS232  COM1   Status: Success                            ");
     EXPECT_EQ(port->dump(line, 10), RS_ILLEGAL_LINE_NUMBER);
+}
+
+// COM1 as a UART whose interrupt cause can stick: for `stuck_reads` IIR
+// reads it reports a modem-status cause that reading MSR does not clear, as
+// a broken chip or a flood does. Otherwise it is the real model, whose
+// interrupt output this board gates onto IRQ 4 the same way (OUT2).
+class sticking_uart : public sim::port_device {
+public:
+    sticking_uart() : chip(0x3F8, -1, sim::uart_chip::NS16550A)
+    {
+        sim::remove_uart(0x3F8);
+        sim::map_ports(0x3F8, sim::UART_PORT_COUNT, this);
+        sim::add_time_listener(&sticking_uart::on_time, this);
+    }
+    ~sticking_uart() override
+    {
+        sim::remove_time_listener(&sticking_uart::on_time, this);
+        sim::unmap_ports(this);
+    }
+    uint8_t port_read(uint16_t port) override
+    {
+        uint8_t value;
+        if (port == 0x3F8 + UART_IIR && stuck_reads > 0) {
+            --stuck_reads;
+            value = UART_IIR_MODEM_STATUS | UART_IIR_FIFO_ENABLED;
+        } else {
+            value = chip.port_read(port);
+        }
+        drive_irq();
+        return value;
+    }
+    void port_write(uint16_t port, uint8_t value) override
+    {
+        chip.port_write(port, value);
+        drive_irq();
+    }
+    void drive_irq()
+    {
+        bool stuck = stuck_reads > 0 && (chip.ier() & UART_IER_MODEM_STATUS);
+        sim::set_irq_level(4, this, (stuck || chip.irq_output()) && (chip.mcr() & UART_MCR_OUT2));
+    }
+    static void on_time(void* self, uint64_t) { static_cast<sticking_uart*>(self)->drive_irq(); }
+
+    sim::uart8250 chip;
+    int stuck_reads = 0;
+};
+
+TEST_F(SerialTest, ServiceStoppedByItsPassLimitLeavesThePortInterrupting)
+{
+    sticking_uart uart;
+    PC8250 port(0, 115200, 'N', 8, 1, 1, 1, 0, 0, 0);
+    ASSERT_EQ(port.status, 0);
+    uart.stuck_reads = 300;     // more than the service's passes
+    uart.drive_irq();
+    wait_ms(5);
+    EXPECT_EQ(uart.stuck_reads, 0) << "the next cause was served";
+
+    uart.chip.send_to_pc('x');
+    wait_ms(5);
+    EXPECT_EQ(port.get_char(), 'x');
+    EXPECT_EQ(uart.chip.ier(), UART_IER_ALL);
 }
 
 // A port whose construction failed answers with its status everywhere.

@@ -8,7 +8,9 @@
 //   WAIT    no transfer: one timed_read_char with a timeout of count ms,
 //           its result and elapsed_ms shown (a wait across midnight)
 // Both sides generate the same byte sequences (see next_byte), so the
-// receiver checks each byte against its position. Before moving data the
+// receiver checks each byte against its position. Each pass takes all that
+// was received, then queues at most one piece to send: the program costs
+// little beside the driver, whose speed it measures. Before moving data the
 // program sends "READY\r\n" and the peer starts only then.
 // Prints key=value lines; exit code 0 when every byte arrived intact and
 // every byte was sent, 1 otherwise, 2 when the port did not open.
@@ -33,6 +35,9 @@ uint8_t next_byte(uint32_t* state)
 constexpr int32_t RX_SILENCE_MS = 3000;
 constexpr int32_t RX_START_MS = 15000;
 constexpr int32_t TX_LIMIT_MS = 240000;
+// Received bytes taken per read, and passes between two clock readings.
+constexpr uint16_t RX_PIECE = 256;
+constexpr uint16_t CLOCK_PASSES = 64;
 // After the last byte left the ring: time for it to leave the UART and for
 // DOSBox's nullmodem to pass on what it gathers, before the program ends.
 constexpr int32_t LINGER_MS = 1000;
@@ -43,19 +48,19 @@ struct receiver {
     int32_t first_error = -1;
     int32_t first_ms = 0, last_ms = 0;
 
-    void take(const char* buf, uint16_t n, int32_t now)
+    void take(const char* buf, uint16_t n)
     {
-        if (received == 0 && n) first_ms = now;
         for (uint16_t i = 0; i < n; ++i, ++received) {
             if (uint8_t(buf[i]) != next_byte(&state)) {
                 if (first_error < 0) first_error = int32_t(received);
                 ++errors;
             }
         }
-        if (n) last_ms = now;
     }
 };
 
+// Queues one piece per pass at most, so that receiving, done first in each
+// pass, is never held up by filling the transmit ring.
 struct sender {
     uint32_t state = SEED_FROM_PC;
     uint32_t queued = 0;
@@ -63,22 +68,19 @@ struct sender {
     uint16_t chunk_len = 0, chunk_pos = 0;
     int32_t first_ms = 0, done_ms = 0;
 
-    // Queues what fits; true when all count bytes are queued.
-    bool feed(PC8250& port, uint32_t count, int32_t now)
+    // True when all count bytes are queued.
+    bool feed(PC8250& port, uint32_t count)
     {
-        while (queued < count) {
-            if (chunk_pos == chunk_len) {
-                chunk_len = uint16_t(count - queued < sizeof chunk ? count - queued : sizeof chunk);
-                for (uint16_t i = 0; i < chunk_len; ++i) chunk[i] = char(next_byte(&state));
-                chunk_pos = 0;
-            }
-            if (queued == 0) first_ms = now;
-            port.write_buffer(chunk + chunk_pos, uint16_t(chunk_len - chunk_pos));
-            chunk_pos = uint16_t(chunk_pos + port.byte_count);
-            queued += port.byte_count;
-            if (chunk_pos < chunk_len) return false;
+        if (chunk_pos == chunk_len) {
+            chunk_len = uint16_t(count - queued < sizeof chunk ? count - queued : sizeof chunk);
+            for (uint16_t i = 0; i < chunk_len; ++i) chunk[i] = char(next_byte(&state));
+            chunk_pos = 0;
         }
-        return true;
+        if (queued == 0) first_ms = clock_ms();
+        port.write_buffer(chunk + chunk_pos, uint16_t(chunk_len - chunk_pos));
+        chunk_pos = uint16_t(chunk_pos + port.byte_count);
+        queued += port.byte_count;
+        return queued >= count;
     }
 };
 
@@ -138,22 +140,38 @@ int main(int argc, char** argv)
     sender tx;
     bool tx_all_queued = !tx_on, tx_done = !tx_on, rx_done = !rx_on;
     const int32_t start = clock_ms();
-    char buf[129];
-    while (!(rx_done && tx_done)) {
-        int32_t now = clock_ms();
-        if (!tx_all_queued) tx_all_queued = tx.feed(port, count, now);
+    // The clock is a DOS call: it is read when something starts or ends, and
+    // otherwise once every CLOCK_PASSES passes for the time limits.
+    int32_t last_seen_ms = start;
+    bool seen_since_check = false;
+    char buf[RX_PIECE + 1];
+    for (uint16_t pass = 1; !(rx_done && tx_done); ++pass) {
+        if (!rx_done) {
+            while (port.read_buffer(buf, RX_PIECE), port.byte_count > 0) {
+                if (rx.received == 0) rx.first_ms = clock_ms();
+                rx.take(buf, port.byte_count);
+                seen_since_check = true;
+            }
+            if (rx.received >= count) {
+                rx_done = true;
+                rx.last_ms = clock_ms();
+            }
+        }
+        if (!tx_all_queued) tx_all_queued = tx.feed(port, count);
         if (tx_all_queued && !tx_done && drained(port)) {
             tx_done = true;
-            tx.done_ms = now;
+            tx.done_ms = clock_ms();
         }
+        if (pass % CLOCK_PASSES != 0) continue;
+        const int32_t now = clock_ms();
         if (!tx_done && clock_elapsed_ms(start) > TX_LIMIT_MS) break;
         if (!rx_done) {
-            port.read_buffer(buf, 128);
-            rx.take(buf, port.byte_count, now);
-            if (rx.received >= count) rx_done = true;
-            int32_t quiet_since = rx.received ? rx.last_ms : start;
-            int32_t limit = rx.received ? RX_SILENCE_MS : RX_START_MS;
-            if (clock_elapsed_ms(quiet_since) > limit) rx_done = true;
+            if (seen_since_check) {
+                last_seen_ms = rx.last_ms = now;
+                seen_since_check = false;
+            } else if (clock_elapsed_ms(last_seen_ms) > (rx.received ? RX_SILENCE_MS : RX_START_MS)) {
+                rx_done = true;
+            }
         }
     }
 

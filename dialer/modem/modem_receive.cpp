@@ -1,0 +1,79 @@
+// Modem: taking received bytes off the line, the read-ahead that replies
+// are read from, and showing them.
+#include "dialer/modem/modem.h"
+
+#include "rt/string.h"
+
+namespace {
+
+// A full read-ahead lets this many of its oldest bytes go at once.
+constexpr uint16_t AHEAD_DROP = MODEM_READ_AHEAD_SIZE / 4;
+
+} // namespace
+
+uint16_t Modem::take_waiting() {
+    if (ahead_end_ == MODEM_READ_AHEAD_SIZE) {
+        // Full: bytes that are read and shown make room; failing that, the
+        // oldest that are shown go.
+        uint16_t keep_from = ahead_start_ < ahead_shown_ ? ahead_start_ : ahead_shown_;
+        if (keep_from == 0 && ahead_shown_ >= AHEAD_DROP) {
+            keep_from = AHEAD_DROP;
+            if (ahead_start_ < keep_from) ahead_start_ = keep_from;
+        }
+        rt::memmove(read_ahead_, read_ahead_ + keep_from, size_t(ahead_end_ - keep_from));
+        ahead_start_ = uint16_t(ahead_start_ - keep_from);
+        ahead_end_ = uint16_t(ahead_end_ - keep_from);
+        ahead_shown_ = uint16_t(ahead_shown_ - keep_from);
+    }
+    port->read_buffer(read_ahead_ + ahead_end_, uint16_t(MODEM_READ_AHEAD_SIZE - ahead_end_));
+    ahead_end_ = uint16_t(ahead_end_ + port->byte_count);
+    return port->byte_count;
+}
+
+void Modem::show_consumed() {
+    if (ahead_shown_ < ahead_start_) {
+        show_received(read_ahead_ + ahead_shown_, uint16_t(ahead_start_ - ahead_shown_));
+        ahead_shown_ = ahead_start_;
+    }
+}
+
+void Modem::show_held() {
+    show_consumed();
+    // The polls leave NUL bytes off the screen: each run between them is one
+    // write.
+    const char* from = read_ahead_ + ahead_shown_;
+    const char* end = read_ahead_ + ahead_end_;
+    for (const char* p = from; p <= end; ++p) {
+        if (p == end || *p == '\0') {
+            if (p > from) show_received(from, uint16_t(p - from));
+            from = p + 1;
+        }
+    }
+    ahead_shown_ = ahead_end_;
+}
+
+int16_t Modem::next_byte(int32_t timeout) {
+    if (ahead_start_ == ahead_end_ && take_waiting() == 0) {
+        // What this read took so far shows before the wait for more.
+        show_consumed();
+        ahead_start_ = ahead_end_ = ahead_shown_ = 0;
+        int16_t c = port->timed_read_char(timeout);
+        if (c < 0) return c;
+        read_ahead_[ahead_end_++] = char(c);
+        take_waiting();
+    }
+    return uint8_t(read_ahead_[ahead_start_++]);
+}
+
+void Modem::let_go_of_read_ahead() {
+    show_held();
+    ahead_start_ = ahead_end_ = ahead_shown_ = 0;
+}
+
+void Modem::poll_line(bool keep) {
+    take_waiting();
+    if (keep)
+        show_held();
+    else
+        let_go_of_read_ahead();
+}

@@ -1,0 +1,76 @@
+"""QVdial's terminal receiving a long board screen in DOSBox: the modem
+simulator connects at the given speed and sends a stream of numbered lines,
+and QVDIAL.EXE -T, driven by KEYFEED (ESC D to dial, ESC Q to leave), shows
+it. Standard output is redirected, so the capture holds every byte shown.
+Used by the terminal test and the serial benchmark."""
+
+from __future__ import annotations
+
+import dataclasses
+import sys
+from pathlib import Path
+from typing import Optional, Union
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools"))
+import harness  # noqa: E402
+import mkcfg  # noqa: E402
+
+FULL_COUNT = 65536
+LINE_LENGTH = 64
+SETUP_FILES = {"QVCONFIG.CFG": mkcfg.setup_record(port=1, speed=2400)}
+# Seconds: the start-up is over and the console's dial is typed; the call
+# is up a second later and the stream starts a second after that.
+DIAL_AT = 3.0
+STREAM_AFTER_DIAL = 2.5
+
+
+def stream(count: int = FULL_COUNT) -> bytes:
+    """count bytes of numbered lines of LINE_LENGTH bytes, CR LF ended."""
+    lines = []
+    for n in range(count // LINE_LENGTH):
+        body = f"{n:05d} {'abcdefghijklmnopqrstuvwxyz' * 3}"[:LINE_LENGTH - 9]
+        lines.append(f"{body} {n * 2654435761 % 2**24:06x}\r\n")
+    data = "".join(lines).encode("ascii")
+    assert len(data) == count - count % LINE_LENGTH and all(len(l) == LINE_LENGTH for l in lines)
+    return data
+
+
+def scenario(rate: int, data: bytes) -> str:
+    quoted = data.decode("ascii").replace("\r", "\\r").replace("\n", "\\n")
+    return (f"number 1\n  attempt after 1 CONNECT {rate}\n"
+            f"  greeting after {STREAM_AFTER_DIAL - 1} \"{quoted}\"\n")
+
+
+@dataclasses.dataclass
+class Showing:
+    """What the terminal showed of the stream."""
+    exit_code: Optional[int]
+    sent: bytes                  # the stream
+    shown: bytes                 # the capture from the stream's first line on
+    wall_time: float
+
+    @property
+    def intact(self) -> bool:
+        return self.shown[:len(self.sent)] == self.sent
+
+    def lines_intact(self) -> int:
+        """Lines of the stream that came out whole, wherever they stand."""
+        shown = set(self.shown.split(b"\r\n"))
+        return sum(1 for line in self.sent.split(b"\r\n") if line and line in shown)
+
+
+def run(rate: int, cycles: Union[int, str] = "auto", count: int = FULL_COUNT) -> Showing:
+    data = stream(count)
+    # Time for the bytes at the line rate, with DOSBox's receive pace and a
+    # margin, before ESC Q leaves the terminal.
+    stream_s = len(data) * 10 / rate * 1.2 + 2
+    leave_ms = int((STREAM_AFTER_DIAL + stream_s) * 1000)
+    keys = f"{int(DIAL_AT * 1000)} \\eD 300 1\\r {leave_ms} \\eQ"
+    with harness.ModemSimulator(scenario(rate, data)) as modem:
+        result = harness.run("QVDIAL.EXE", "-T", files=SETUP_FILES, setup=[f"KEYFEED.COM {keys}"],
+                             serial={1: modem.serial_line()}, cycles=cycles,
+                             time_limit=DIAL_AT + STREAM_AFTER_DIAL + stream_s + 20)
+    out = result.stdout or b""
+    at = out.find(data[:LINE_LENGTH])
+    return Showing(result.exit_code, data, out[at:] if at >= 0 else b"", result.wall_time)

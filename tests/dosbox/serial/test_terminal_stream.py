@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+"""QVDIAL.EXE's terminal under DOSBox's default CPU speed (cycles=auto, 3000
+cycles a millisecond for a real-mode program) shows a 64 KB stream from the
+modem simulator at 57600 and at 115200 bit/s with every byte, in order and
+unchanged. The two speeds run at once, each in its own DOSBox."""
+
+import concurrent.futures
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import terminal_stream  # noqa: E402
+from terminal_stream import harness  # noqa: E402
+
+RATES = (57600, 115200)
+
+
+class TerminalStreamTest(harness.DosboxTestCase):
+
+    def test_64k_at_57600_and_115200_at_cycles_auto(self):
+        with concurrent.futures.ThreadPoolExecutor(len(RATES)) as pool:
+            showings = dict(zip(RATES, pool.map(terminal_stream.run, RATES)))
+        for rate, showing in showings.items():
+            with self.subTest(rate=rate):
+                self.assertEqual(0, showing.exit_code)
+                total = len(showing.sent) // terminal_stream.LINE_LENGTH
+                self.assertTrue(showing.intact,
+                                f"{showing.lines_intact()} of {total} lines came out whole; "
+                                f"{len(showing.shown)} bytes shown from the first line on")
+
+
+if __name__ == "__main__":
+    harness.main()
