@@ -72,7 +72,6 @@ extern uint16_t mouse_segment;
 extern uint8_t mouse_state[MOUSE_STATE_BYTES];
 extern uint16_t disk_busy;
 extern uint16_t video_busy;          // in the code segment in the DOS build
-extern far_address popup_stack;
 extern uint16_t saved_psp;
 extern far_address saved_dta;
 extern uint16_t saved_break;

@@ -21,7 +21,6 @@ qvload_init:
         sti
         cld
         movw    %ax, psp_segment
-        movw    $popup_stack_top, popup_stack
         movw    %ax, popup_stack + 2
         movw    %ax, multiplex_stack + 2
         movw    $__init_bss_start, %di

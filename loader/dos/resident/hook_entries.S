@@ -225,8 +225,10 @@ scratch_ss:         .word 0
 entry_ax:           .word 0
 entry_result:       .byte 0
         .balign 2
-        .globl multiplex_stack, popup_stack_top
-multiplex_stack:    .word multiplex_stack_area + MULTIPLEX_STACK_BYTES, 0   // segment set at start-up
+        .globl multiplex_stack, popup_stack
+// The two stacks' SS:SP; their segment is set at start-up.
+multiplex_stack:    .word multiplex_stack_area + MULTIPLEX_STACK_BYTES, 0
+popup_stack:        .word popup_stack_top, 0
 
         .bss
         .balign 4
