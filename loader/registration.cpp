@@ -20,10 +20,10 @@ constexpr uint16_t XMS_SUCCESS = 1;
 void allocate_ems(uint16_t pages)
 {
     ems_registers r{EMS_UNALLOCATED_PAGES, 0, 0};
-    uint16_t free_pages = ems_call(r) == 0 ? r.bx : 0xFFFF;
+    uint16_t free_pages = ems_interrupt(r) == 0 ? r.bx : 0xFFFF;
     if (int16_t(free_pages) < int16_t(pages)) return;
     r = ems_registers{EMS_ALLOCATE, pages, 0};
-    uint16_t handle = ems_call(r) == 0 ? r.dx : 0xFFFF;
+    uint16_t handle = ems_interrupt(r) == 0 ? r.dx : 0xFFFF;
     ems_handle = uint16_t(handle + 1);
 }
 
