@@ -19,14 +19,16 @@ struct interrupt_frame {
 // INT 2Fh with AH = F2h.
 void multiplex_service(interrupt_frame& frame);
 
-// INT 09h, before the previous handler, with the byte read from port 60h.
-// True when the event was taken as the hot key and swallowed (port 61h
-// acknowledge and end-of-interrupt done): the entry returns without
-// chaining. False: the entry calls the previous handler.
+// INT 09h, before the previous handler, with the byte read from port 60h;
+// the entry calls it only while no pop-up is due or running. True when the
+// event was taken as the hot key and swallowed (port 61h acknowledge and
+// end-of-interrupt done): the entry returns without chaining. False: the
+// entry calls the previous handler.
 bool keyboard_hook(uint8_t scan);
 
 // INT 08h after the previous handler, and INT 28h after the previous
-// handler: start a due pop-up when it is safe.
+// handler; the entries call them only while a pop-up is due: start it when
+// it is safe.
 void timer_hook();
 void idle_hook();
 

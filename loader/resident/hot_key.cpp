@@ -30,7 +30,6 @@ bool is_hot_key(uint8_t scan)
 
 bool keyboard_hook(uint8_t scan)
 {
-    if (hotkey_pending || popup_active) return false;
     if (!is_hot_key(scan)) return false;
     hotkey_pending = 1;
     // Swallow the event: the PC/XT keyboard acknowledge, then end of interrupt.
@@ -43,15 +42,11 @@ bool keyboard_hook(uint8_t scan)
 
 void timer_hook()
 {
-    if (!hotkey_pending) return;
     if (peek8(far_segment(indos_flag), far_offset(indos_flag)) != 0) return;
     if (disk_busy != 0 || video_busy != 0) return;
     popup();
 }
 
-void idle_hook()
-{
-    if (hotkey_pending) popup();
-}
+void idle_hook() { popup(); }
 
 } // namespace loader
