@@ -29,10 +29,10 @@ void allocate_ems(uint16_t pages)
 
 void allocate_xms(uint16_t kb)
 {
-    uint16_t largest = xms_call(xms_entry, XMS_QUERY_FREE, nullptr, nullptr, nullptr);
+    uint16_t largest = xms_call(xms_entry, XMS_QUERY_FREE, nullptr, nullptr);
     if (largest < kb) return;
     uint16_t dx = kb;
-    if (xms_call(xms_entry, XMS_ALLOCATE, &dx, nullptr, nullptr) == XMS_SUCCESS) xms_handle = dx;
+    if (xms_call(xms_entry, XMS_ALLOCATE, &dx, nullptr) == XMS_SUCCESS) xms_handle = dx;
 }
 
 // The swap region, from region_base to the top of memory, must fit the room

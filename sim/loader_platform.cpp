@@ -113,12 +113,6 @@ void read_far(void* to, uint16_t from_segment, uint16_t from_offset, uint16_t co
         memcpy(to, from, count);
 }
 
-void write_far(uint16_t to_segment, uint16_t to_offset, const void* from, uint16_t count)
-{
-    if (uint8_t* to = sim::checked(to_segment, to_offset, count))
-        memcpy(to, from, count);
-}
-
 void bios_teletype(uint8_t c)
 {
     sim::note_printed(c);
@@ -176,7 +170,6 @@ uint16_t dos_exec(const char* path, const exec_parameter_block* block)
 uint16_t dos_child_status() { return sim::child_status(); }
 
 void dos_stay_resident(uint16_t paragraphs) { sim::stay_resident(paragraphs, 0); }
-void dos_exit(uint8_t code) { sim::exit_program(code); }
 
 uint16_t dos_create(const char* path)
 {
@@ -245,7 +238,7 @@ uint8_t ems_interrupt(ems_registers& registers)
 }
 
 // The move record goes to the loader's data segment, where DS:SI reaches it.
-uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record, uint8_t* bl)
+uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record)
 {
     sim::note("xms", ax >> 8);
     sim::registers& r = sim::regs();
@@ -260,8 +253,6 @@ uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move
     sim::call_far(entry);
     if (dx != nullptr)
         *dx = r.dx;
-    if (bl != nullptr)
-        *bl = uint8_t(r.bx);
     return r.ax;
 }
 

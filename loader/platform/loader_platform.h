@@ -47,9 +47,8 @@ void poke16(uint16_t segment, uint16_t offset, uint16_t value);
 // not overlap. Does not touch the interrupt flag.
 void copy_far(uint16_t to_segment, uint16_t to_offset,
               uint16_t from_segment, uint16_t from_offset, uint16_t count);
-// Between far memory and the loader's own data.
+// From far memory into the loader's own data.
 void read_far(void* to, uint16_t from_segment, uint16_t from_offset, uint16_t count);
-void write_far(uint16_t to_segment, uint16_t to_offset, const void* from, uint16_t count);
 
 // ------------------------------------------------------------ BIOS
 
@@ -87,7 +86,6 @@ uint16_t dos_exec(const char* path, const exec_parameter_block* block);
 uint16_t dos_child_status();                                // 4Dh: AX
 
 [[noreturn]] void dos_stay_resident(uint16_t paragraphs);   // 3100h, DX
-[[noreturn]] void dos_exit(uint8_t code);                   // 4Ch
 
 // Files by handle. A result of FILE_ERROR means DOS set the carry flag.
 constexpr uint16_t FILE_ERROR = 0xFFFF;
@@ -110,9 +108,9 @@ struct ems_registers { uint16_t ax, bx, dx; };
 uint8_t ems_interrupt(ems_registers& r);
 
 // A far call to the XMS driver's entry with AH = function, DX, and DS:SI =
-// move_record (the loader's own data) for function 0Bh. Returns AX; BL and
-// DX come back through the pointers when given.
-uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record, uint8_t* bl);
+// move_record (the loader's own data) for function 0Bh. Returns AX; DX
+// comes back through dx when given.
+uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record);
 
 // INT 33h with AX, BX, CX, DX in and out; ES:DX = buffer (the loader's own
 // data) when buffer is not null (functions 16h and 17h).

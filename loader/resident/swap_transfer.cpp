@@ -75,7 +75,7 @@ void xms_transfer(uint32_t offset, uint16_t segment, uint32_t length, uint16_t d
         xms_move.destination_handle = xms_handle;
         xms_move.destination_offset = offset;
     }
-    if (xms_call(xms_entry, XMS_MOVE, nullptr, &xms_move, nullptr) != XMS_SUCCESS) swap_error = 1;
+    if (xms_call(xms_entry, XMS_MOVE, nullptr, &xms_move) != XMS_SUCCESS) swap_error = 1;
 }
 
 bool seek_swap_file(uint32_t offset)
@@ -255,7 +255,7 @@ void release_swap()
         ems_handle = 0;
     } else if (xms_handle) {
         uint16_t dx = xms_handle;
-        xms_call(xms_entry, XMS_FREE, &dx, nullptr, nullptr);
+        xms_call(xms_entry, XMS_FREE, &dx, nullptr);
         xms_handle = 0;
     } else {
         dos_delete(swap_path);

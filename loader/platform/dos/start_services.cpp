@@ -37,7 +37,6 @@ constexpr uint16_t DOS_INDOS_ADDRESS = 0x3400;
 constexpr uint16_t DOS_RESIZE_BLOCK = 0x4A00;
 constexpr uint16_t DOS_CHILD_STATUS = 0x4D00;
 constexpr uint16_t DOS_KEEP_RESIDENT = 0x3100;
-constexpr uint16_t DOS_EXIT = 0x4C00;
 constexpr uint16_t BIOS_TELETYPE = 0x0E00;
 
 } // namespace
@@ -80,12 +79,6 @@ uint16_t dos_child_status()
 void dos_stay_resident(uint16_t paragraphs)
 {
     asm volatile("int $0x21" : : "a"(DOS_KEEP_RESIDENT), "d"(paragraphs) : "memory");
-    __builtin_unreachable();
-}
-
-void dos_exit(uint8_t code)
-{
-    asm volatile("int $0x21" : : "a"(uint16_t(DOS_EXIT | code)) : "memory");
     __builtin_unreachable();
 }
 

@@ -127,13 +127,6 @@ void read_far(void* to, uint16_t from_segment, uint16_t from_offset, uint16_t co
                  : "+D"(di), "+S"(si), "+c"(n) : "r"(from_segment) : "memory");
 }
 
-void write_far(uint16_t to_segment, uint16_t to_offset, const void* from, uint16_t count)
-{
-    uint32_t di = to_offset, si = near_offset(from), n = count;
-    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep movsb\n\tpopw %%es"
-                 : "+D"(di), "+S"(si), "+c"(n) : "r"(to_segment) : "memory");
-}
-
 far_address dos_get_vector(uint8_t vector)
 {
     uint16_t segment, offset;
@@ -230,16 +223,15 @@ uint8_t ems_interrupt(ems_registers& r)
     return uint8_t(r.ax >> 8);
 }
 
-uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record, uint8_t* bl)
+uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record)
 {
-    uint16_t d = dx ? *dx : 0, b = 0;
+    uint16_t d = dx ? *dx : 0, b = 0;           // b: BL, the driver's error code, not used
     uint32_t si = near_offset(move_record);
     asm volatile("lcallw *%[entry]"
                  : "+a"(ax), "+d"(d), "+b"(b)
                  : [entry] "m"(entry), "S"(si)
                  : "cc", "memory");
     if (dx) *dx = d;
-    if (bl) *bl = uint8_t(b);
     return ax;
 }
 
