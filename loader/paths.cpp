@@ -1,6 +1,7 @@
 // The swap directory (TEMP, or the P switch), the switches, the swap file
 // name and the main program's path. Values that do not fit their buffers
 // are refused, never cut or written past the end.
+#include "loader/dos_layout.h"
 #include "loader/resident_state.h"
 #include "loader/startup.h"
 
@@ -12,10 +13,6 @@ char program_path[PROGRAM_PATH_BYTES];
 
 namespace {
 
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
-constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
-constexpr uint16_t PSP_TAIL = 0x81;
-constexpr uint16_t MCB_SIZE = 3;
 constexpr char CR = '\r';
 constexpr char PROGRAM_NAME[] = "QVM.EXE";
 constexpr char SWAP_FILE_NAME[] = "QVMSWAP.000";

@@ -1,5 +1,6 @@
 // The loader's start: the initialisation in its fixed order, the EXEC of
 // the main program, and staying resident or undoing everything.
+#include "loader/dos_layout.h"
 #include "loader/hook_entries.h"
 #include "loader/hook_tables.h"
 #include "loader/messages.h"
@@ -14,12 +15,7 @@ using namespace platform;
 
 namespace {
 
-constexpr uint16_t PSP_ENVIRONMENT = 0x2C;
-constexpr uint16_t PSP_FIRST_FCB = 0x5C;
-constexpr uint16_t PSP_SECOND_FCB = 0x6C;
-constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr uint8_t CR = '\r';
-constexpr uint8_t MCB_SIZE = 3;
 constexpr uint16_t INSTALLED_CHECK = 0xF200;
 constexpr uint8_t INSTALLED = 0xFF;
 constexpr uint16_t UPPER_MEMORY_SEGMENT = 0xA000;

@@ -9,6 +9,7 @@
 // run, the critical-error vector is the loader's hook answering "fail"; the
 // main program's entry runs with its own vector table and the "ignore"
 // answer.
+#include "loader/dos_layout.h"
 #include "loader/hook_entries.h"
 #include "loader/hook_tables.h"
 #include "loader/resident_hooks.h"
@@ -23,7 +24,6 @@ using namespace platform;
 namespace {
 
 constexpr uint8_t CRITICAL_ERROR_VECTOR = 0x24;
-constexpr uint8_t MCB_SIZE = 3;
 constexpr uint16_t MOUSE_SAVE_STATE = 0x16;
 constexpr uint16_t MOUSE_RESTORE_STATE = 0x17;
 constexpr uint16_t VIDEO_MEMORY_SEGMENT = 0xA000;

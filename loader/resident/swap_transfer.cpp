@@ -3,6 +3,7 @@
 // largest chunk each medium allows, and releasing the swap space.
 // Interrupt context during a pop-up; inside the main program's multiplex
 // call at registration.
+#include "loader/dos_layout.h"
 #include "loader/swap_engine.h"
 
 namespace loader {
@@ -10,12 +11,6 @@ namespace loader {
 using namespace platform;
 
 namespace {
-
-constexpr uint8_t MCB_SIGNATURE = 0;
-constexpr uint8_t MCB_OWNER = 1;
-constexpr uint8_t MCB_SIZE = 3;
-constexpr uint8_t MCB_MIDDLE = 'M';
-constexpr uint8_t MCB_LAST = 'Z';
 
 constexpr uint16_t EMS_MAP_PAGE = 0x4400;
 constexpr uint16_t EMS_DEALLOCATE = 0x4500;
