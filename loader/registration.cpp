@@ -96,7 +96,8 @@ void choose_medium()
         swap_vectors(SLOT_MAIN_PROGRAM, TO_SWAP_SPACE);
     }
     close_swap();
-    if (swap_error && swap_handle) dos_delete(swap_path);
+    // A failure here fails the start, whose undoing releases the swap space
+    // (the swap file included).
 }
 
 uint16_t register_popup(far_address block)
