@@ -43,10 +43,10 @@ void detect_ems()
     for (uint16_t i = 0; i < 8; ++i)
         if (ems_name[i] != EMS_DEVICE_NAME[i]) return;
     ems_registers r{EMS_GET_STATUS, 0, 0};
-    if (ems_interrupt(r) != 0) return;
+    if (ems_call(r) != 0) return;
     ems_usable = 1;
     r.ax = EMS_GET_FRAME;
-    ems_frame = ems_interrupt(r) == 0 ? r.bx : 0xFFFF;
+    ems_frame = ems_call(r) == 0 ? r.bx : 0xFFFF;
 }
 
 void detect_mouse()

@@ -20,10 +20,10 @@ constexpr uint16_t XMS_SUCCESS = 1;
 void allocate_ems(uint16_t pages)
 {
     ems_registers r{EMS_UNALLOCATED_PAGES, 0, 0};
-    uint16_t free_pages = ems_interrupt(r) == 0 ? r.bx : 0xFFFF;
+    uint16_t free_pages = ems_call(r) == 0 ? r.bx : 0xFFFF;
     if (int16_t(free_pages) < int16_t(pages)) return;
     r = ems_registers{EMS_ALLOCATE, pages, 0};
-    uint16_t handle = ems_interrupt(r) == 0 ? r.dx : 0xFFFF;
+    uint16_t handle = ems_call(r) == 0 ? r.dx : 0xFFFF;
     ems_handle = uint16_t(handle + 1);
 }
 
@@ -96,8 +96,7 @@ void choose_medium()
         swap_vectors(SLOT_MAIN_PROGRAM, TO_SWAP_SPACE);
     }
     close_swap();
-    // A failure here fails the start, whose undoing releases the swap space
-    // (the swap file included).
+    if (swap_error && swap_handle) dos_delete(swap_path);
 }
 
 uint16_t register_popup(far_address block)

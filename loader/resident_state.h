@@ -72,6 +72,10 @@ extern uint16_t mouse_segment;
 extern uint8_t mouse_state[MOUSE_STATE_BYTES];
 extern uint16_t disk_busy;
 extern uint16_t video_busy;          // in the code segment in the DOS build
+// The interrupted program's SS:SP at the last switch to the pop-up stack.
+// The way back takes the copy pushed on that stack, which nesting cannot
+// overwrite.
+extern far_address saved_stack;
 extern uint16_t saved_psp;
 extern far_address saved_dta;
 extern uint16_t saved_break;

@@ -41,6 +41,10 @@ void swap_memory(uint16_t part, uint16_t direction);
 void swap_vectors(uint16_t slot, uint16_t direction);
 void release_swap();
 
+// INT 67h with r.ax (AH = function); r.bx and r.dx come back as the driver
+// left them. 0 when the driver answered AH = 0, else FFFFh.
+uint16_t ems_call(platform::ems_registers& r);
+
 // The last block of DOS's memory chain, for compute_footprint and the
 // registration's size test. False for a broken chain.
 struct memory_block {

@@ -26,7 +26,7 @@ const field loader_fields[] = {
     LOADER_FIELD(registration), LOADER_FIELD(indos_flag), LOADER_FIELD(loader_dta),
     LOADER_FIELD(mouse_irq_vector), LOADER_FIELD(mouse_segment), LOADER_FIELD(mouse_state),
     LOADER_FIELD(disk_busy), LOADER_FIELD(video_busy),
-    LOADER_FIELD(saved_psp), LOADER_FIELD(saved_dta),
+    LOADER_FIELD(saved_stack), LOADER_FIELD(saved_psp), LOADER_FIELD(saved_dta),
     LOADER_FIELD(saved_break), LOADER_FIELD(full_block_paras), LOADER_FIELD(saved_mcb_paras),
     LOADER_FIELD(registration_open), LOADER_FIELD(critical_error_answer),
     LOADER_FIELD(mouse_state_usable), LOADER_FIELD(old_int08), LOADER_FIELD(old_int09),

@@ -33,6 +33,7 @@ uint16_t mouse_segment;
 uint8_t mouse_state[MOUSE_STATE_BYTES];
 uint16_t disk_busy;
 uint16_t video_busy;
+far_address saved_stack;
 uint16_t saved_psp;
 far_address saved_dta;
 uint16_t saved_break;

@@ -40,7 +40,7 @@ ems_registers ems_handle_call(uint16_t ax, uint16_t bx)
 bool map_ems_page(uint16_t logical_page)
 {
     ems_registers r = ems_handle_call(EMS_MAP_PAGE, logical_page);
-    if (ems_interrupt(r) == 0) return true;
+    if (ems_call(r) == 0) return true;
     swap_error = 1;
     return false;
 }
@@ -95,6 +95,11 @@ uint16_t smaller(uint32_t bytes, uint32_t chunk)
 
 } // namespace
 
+uint16_t ems_call(ems_registers& r)
+{
+    return ems_interrupt(r) == 0 ? 0 : 0xFFFF;
+}
+
 bool last_memory_block(memory_block& last)
 {
     uint16_t header = uint16_t(psp_segment - 1);
@@ -132,7 +137,7 @@ void open_swap()
     case medium::ems: {
         // The page map of whoever uses EMS comes back at close_swap.
         ems_registers r = ems_handle_call(EMS_SAVE_MAP, 0);
-        if (ems_interrupt(r) != 0) swap_error = 1;
+        if (ems_call(r) != 0) swap_error = 1;
         break;
     }
     case medium::disk: {
@@ -153,7 +158,7 @@ void close_swap()
     switch (medium_in_use()) {
     case medium::ems: {
         ems_registers r = ems_handle_call(EMS_RESTORE_MAP, 0);
-        ems_interrupt(r);
+        ems_call(r);
         break;
     }
     case medium::disk:
@@ -246,7 +251,7 @@ void release_swap()
 {
     if (ems_handle) {
         ems_registers r = ems_handle_call(EMS_DEALLOCATE, 0);
-        ems_interrupt(r);
+        ems_call(r);
         ems_handle = 0;
     } else if (xms_handle) {
         uint16_t dx = xms_handle;

@@ -171,6 +171,8 @@ call_on_multiplex_stack:
 call_on_popup_stack:
         movl    %esp, %cs:scratch_esp
         movw    %ss, %cs:scratch_ss
+        movw    %sp, %cs:saved_stack
+        movw    %ss, %cs:saved_stack + 2
         lss     %cs:popup_stack, %sp
 1:      movzwl  %sp, %esp
         pushw   %cs:scratch_ss
