@@ -1,4 +1,5 @@
 // Finding the XMS driver, the EMS driver and the mouse driver at start-up.
+#include "loader/driver_functions.h"
 #include "loader/resident_state.h"
 #include "loader/startup.h"
 #include "loader/swap_engine.h"
@@ -8,16 +9,6 @@ namespace loader {
 using namespace platform;
 
 namespace {
-
-constexpr uint16_t XMS_INSTALLED_CHECK = 0x4300;
-constexpr uint8_t XMS_INSTALLED = 0x80;
-constexpr uint16_t XMS_GET_ENTRY = 0x4310;
-
-constexpr uint8_t EMS_VECTOR = 0x67;
-constexpr uint16_t EMS_DEVICE_NAME_OFFSET = 0x0A;
-constexpr char EMS_DEVICE_NAME[] = "EMMXXXX0";
-constexpr uint16_t EMS_GET_STATUS = 0x4000;
-constexpr uint16_t EMS_GET_FRAME = 0x4100;
 
 constexpr uint16_t MOUSE_VECTOR_OFFSET = 0x33 * 4;
 constexpr uint8_t IRET_OPCODE = 0xCF;

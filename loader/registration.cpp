@@ -2,6 +2,7 @@
 // medium (EMS, then XMS, then the swap file), reports the choice, and saves
 // the image and the vector table. Runs inside the main program's multiplex
 // call, on the pop-up stack, with interrupts enabled; initialisation code.
+#include "loader/driver_functions.h"
 #include "loader/messages.h"
 #include "loader/swap_engine.h"
 
@@ -10,12 +11,6 @@ namespace loader {
 using namespace platform;
 
 namespace {
-
-constexpr uint16_t EMS_UNALLOCATED_PAGES = 0x4200;
-constexpr uint16_t EMS_ALLOCATE = 0x4300;
-constexpr uint16_t XMS_QUERY_FREE = 0x0800;
-constexpr uint16_t XMS_ALLOCATE = 0x0900;
-constexpr uint16_t XMS_SUCCESS = 1;
 
 void allocate_ems(uint16_t pages)
 {

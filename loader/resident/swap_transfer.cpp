@@ -3,6 +3,7 @@
 // largest chunk each medium allows, and releasing the swap space.
 // Interrupt context during a pop-up; inside the main program's multiplex
 // call at registration.
+#include "loader/driver_functions.h"
 #include "loader/dos_layout.h"
 #include "loader/swap_engine.h"
 
@@ -11,14 +12,6 @@ namespace loader {
 using namespace platform;
 
 namespace {
-
-constexpr uint16_t EMS_MAP_PAGE = 0x4400;
-constexpr uint16_t EMS_DEALLOCATE = 0x4500;
-constexpr uint16_t EMS_SAVE_MAP = 0x4700;
-constexpr uint16_t EMS_RESTORE_MAP = 0x4800;
-constexpr uint16_t XMS_FREE = 0x0A00;
-constexpr uint16_t XMS_MOVE = 0x0B00;
-constexpr uint16_t XMS_SUCCESS = 1;
 
 enum class medium : uint8_t { none, ems, xms, disk };
 
