@@ -28,6 +28,12 @@ constexpr int16_t MODEM_LINE_SIZE = 81;
 // Bytes the read-ahead holds. Above it the oldest, already shown, go.
 constexpr uint16_t MODEM_READ_AHEAD_SIZE = 512;
 
+// INITBAUD must be a speed the PC's UART gives: its 115200 bit/s clock
+// divided by a whole number. In place of one outside 1 to 115200 the line
+// runs at the fallback.
+constexpr int32_t MODEM_HIGHEST_BAUD = 115200;
+constexpr int32_t MODEM_FALLBACK_BAUD = 9600;
+
 class Modem {
 public:
     // Sends nothing and leaves the port alone. With script_mode set, reads the
@@ -89,6 +95,9 @@ public:
 private:
     // Carrier detect off, or not reported by the port, within a short wait.
     bool carrier_gone();
+    // The speed that initialize and hangup set: INITBAUD, or the fallback in
+    // place of one out of reach, which is said once on standard error.
+    int32_t init_speed();
     void write(const char* text);
     void pause(int32_t ms);
     // Moves what waits in the receive queue behind the read-ahead's bytes.
@@ -108,4 +117,5 @@ private:
     uint16_t ahead_start_ = 0;
     uint16_t ahead_end_ = 0;
     uint16_t ahead_shown_ = 0;
+    int16_t init_baud_told_ = 0;
 };

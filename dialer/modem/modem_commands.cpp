@@ -21,7 +21,7 @@ constexpr int32_t CARRIER_FALL_MS = 1100;
 } // namespace
 
 int16_t Modem::initialize() {
-    port->set_line(definition->init_baud, -1, -1, -1);
+    port->set_line(init_speed(), -1, -1, -1);
     port->rts_cts(definition->handshake);
     write("\r");
     pause(WAKE_PAUSE_MS);
@@ -71,13 +71,24 @@ int16_t Modem::hangup() {
         }
     }
     if (auto_answer_left_on) end_auto_answer();
-    port->set_line(definition->init_baud, -1, -1, -1);
+    port->set_line(init_speed(), -1, -1, -1);
     return MODEM_SUCCESS;
 }
 
 int16_t Modem::end_auto_answer() {
     auto_answer_left_on = 0;
     return command("ATS0=0");
+}
+
+int32_t Modem::init_speed() {
+    int32_t baud = definition->init_baud;
+    if (baud >= 1 && baud <= MODEM_HIGHEST_BAUD) return baud;
+    if (init_baud_told_ == 0) {
+        init_baud_told_ = 1;
+        rt::fprintf(rt::err, "\n\tOops: The modem's INITBAUD %ld is not 1 to %ld; using %ld.\n",
+                    long(baud), long(MODEM_HIGHEST_BAUD), long(MODEM_FALLBACK_BAUD));
+    }
+    return MODEM_FALLBACK_BAUD;
 }
 
 bool Modem::carrier_gone() {

@@ -25,7 +25,11 @@ uint16_t Modem::take_waiting() {
         ahead_end_ = uint16_t(ahead_end_ - keep_from);
         ahead_shown_ = uint16_t(ahead_shown_ - keep_from);
     }
-    port->read_buffer(read_ahead_ + ahead_end_, uint16_t(MODEM_READ_AHEAD_SIZE - ahead_end_));
+    int16_t result = port->read_buffer(read_ahead_ + ahead_end_,
+                                       uint16_t(MODEM_READ_AHEAD_SIZE - ahead_end_));
+    // A failed read moves nothing; byte_count may still hold the count of
+    // an earlier transfer. RS_TIMEOUT is a read that took what there was.
+    if (result < 0 && result != RS_TIMEOUT) return 0;
     ahead_end_ = uint16_t(ahead_end_ + port->byte_count);
     return port->byte_count;
 }

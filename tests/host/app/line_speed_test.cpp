@@ -69,4 +69,46 @@ TEST_F(LineSpeed, InitbaudSetsTheLineFromTheInitialisationOn)
     }
 }
 
+// An INITBAUD that no divisor of the UART's 115200 bit/s clock gives is said
+// once, and the modem is driven at 9600 instead: at the initialisation and
+// after the hang-up alike.
+TEST_F(LineSpeed, InitbaudOutOfReachIsSaidOnceAndRunsAt9600)
+{
+    const char message_head[] = "Oops: The modem's INITBAUD ";
+    const struct {
+        const char* initbaud;
+        uint32_t speed;
+        const char* message;   // nullptr: none
+    } cases[] = {
+        {"0", 9600, "\n\tOops: The modem's INITBAUD 0 is not 1 to 115200; using 9600.\n"},
+        {"115201", 9600, "\n\tOops: The modem's INITBAUD 115201 is not 1 to 115200; using 9600.\n"},
+        {"115200", 115200, nullptr},
+        {"110000", 115200, nullptr},   // the nearest rate, as -B gives it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.initbaud);
+        TearDown();
+        SetUp();
+        sim::write_file("C:\\ODD.SCR", std::string("NAME Odd\nINITBAUD ") + c.initbaud +
+                                           "\nMODEMEND\nDIAL 555\nHANGUP\n");
+        attach_modem("number *\n  attempt BUSY\n");
+        std::set<uint32_t> speeds;
+        sim::program_result result;
+        {
+            speed_probe probe(*sim::com_port(0), *line);
+            result = run({"-F", "ODD.SCR"});
+            speeds = probe.speeds;
+        }
+        EXPECT_EQ(0, result.exit_code);
+        EXPECT_TRUE(app_test::contains(sent(), "ATDT555\r")) << sent();
+        EXPECT_EQ(std::set<uint32_t>{c.speed}, speeds);
+        if (c.message) {
+            EXPECT_TRUE(app_test::contains(result.err, app_test::dos_text(c.message))) << result.err;
+            EXPECT_EQ(result.err.find(message_head), result.err.rfind(message_head)) << result.err;
+        } else {
+            EXPECT_FALSE(app_test::contains(result.err, message_head)) << result.err;
+        }
+    }
+}
+
 } // namespace
