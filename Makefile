@@ -1,21 +1,23 @@
 # Quorvane DOS tools: one tree, two builds.
 #   make dos          the DOS programs in build/dos (16-bit GCC, the project's runtime)
 #   make host         the host build against the simulated PC, with its tests
-#   make check        installs what is missing, builds both, runs every test
+#   make check        installs what is missing, builds both and the release, runs every test
 #   make check-host   only the host tests; make check-dosbox: only the DOSBox tests
 #   make demo         QVdial, rara and qvload at work in DOSBox, headless, shown as printed
+#   make dist         the release in build/dist: QVTOOLS.ZIP and the floppy image QVTOOLS.IMG
 #   make bench        wall time of DOSBox end-to-end runs
 #   make bench-serial 64 KB transfers at 9600/38400/115200 in DOSBox; lowest cycles for
 #                     receive, full duplex and QVdial's terminal
 #   make bench-loader qvload in DOSBox: resident cost, file size, registration and pop-up times
 DOS_BUILD_DIR ?= build/dos
 HOST_BUILD_DIR ?= build/host
+DIST_DIR ?= build/dist
 # At most 8 jobs, fewer on a smaller machine.
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
 PYTHON ?= python3
 CTEST = cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-.PHONY: all deps dos host check check-host check-dosbox demo bench bench-serial bench-loader clean
+.PHONY: all deps dos host dist check check-host check-dosbox demo bench bench-serial bench-loader clean
 
 all: dos host
 
@@ -27,18 +29,24 @@ dos:
 
 host:
 	@cmake -S . -B $(HOST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug \
-	    -DQV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) >/dev/null
+	    -DQV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) -DQV_DIST=$(abspath $(DIST_DIR)) >/dev/null
 	@cmake --build $(HOST_BUILD_DIR) -j$(JOBS)
+
+# The release takes only the programs of the DOS build, not its test programs.
+dist: deps
+	@$(MAKE) --no-print-directory -f mk/dos.mk DOS_BUILD_DIR=$(DOS_BUILD_DIR) -j$(JOBS) programs
+	@DOS_BUILD_DIR=$(DOS_BUILD_DIR) DIST_DIR=$(DIST_DIR) PYTHON=$(PYTHON) sh tools/make-dist.sh
 
 check: deps
 	@$(MAKE) --no-print-directory dos
 	@$(MAKE) --no-print-directory host
+	@$(MAKE) --no-print-directory dist
 	@$(CTEST)
 
 check-host: host
 	@$(CTEST) -LE dosbox
 
-check-dosbox: dos host
+check-dosbox: dos host dist
 	@$(CTEST) -L dosbox
 
 demo: deps

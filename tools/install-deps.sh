@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="make g++ g++-multilib binutils cmake libgtest-dev libgmock-dev googletest
-dosbox dosfstools python3"
+dosbox dosfstools mtools zip python3"
 
 missing=""
 for package in $PACKAGES; do
