@@ -19,6 +19,8 @@ PYTHON=${PYTHON:-python3}
 NAME=QVTOOLS
 LABEL=QVTOOLS
 FLOPPY_KB=1440
+# mkfs.fat lives in /usr/sbin, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
 
 fail() { echo "make-dist: $*" >&2; exit 1; }
 
@@ -29,7 +31,7 @@ done
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
-# $1 source, $2 name in the package
+# $1 source, $2 name in the package, $3 what to do when $1 is missing
 add() {
     [ -f "$1" ] || fail "$1 is missing${3:+: $3}"
     cp "$1" "$stage/$2"

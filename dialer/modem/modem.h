@@ -28,9 +28,9 @@ constexpr int16_t MODEM_LINE_SIZE = 81;
 // Bytes the read-ahead holds. Above it the oldest, already shown, go.
 constexpr uint16_t MODEM_READ_AHEAD_SIZE = 512;
 
-// INITBAUD must be a speed the PC's UART gives: its 115200 bit/s clock
-// divided by a whole number. In place of one outside 1 to 115200 the line
-// runs at the fallback.
+// The PC's UART runs at its 115200 bit/s clock divided by a whole number:
+// an INITBAUD outside 1 to 115200 has no divisor, and the line runs at the
+// fallback instead.
 constexpr int32_t MODEM_HIGHEST_BAUD = 115200;
 constexpr int32_t MODEM_FALLBACK_BAUD = 9600;
 
