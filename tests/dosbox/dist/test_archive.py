@@ -71,7 +71,8 @@ class ReleaseTest(harness.DosboxTestCase):
         for name in PROGRAMS:
             self.assertEqual(harness.find_program(name).read_bytes(), self.unzipped[name], name)
         for name, source in TEXT_SOURCES.items():
-            self.assertEqual(crlf(source.read_bytes()), self.unzipped[name], name)
+            self.assertEqual(crlf(source.read_bytes()), self.unzipped[name],
+                             f"{name}: is the release older than its sources? (make dist)")
         setup = self.unzipped["QVCONFIG.CFG"]
         self.assertEqual(115, len(setup))
         self.assertEqual((1, 2400), struct.unpack_from("<HH", setup, 2))
