@@ -3,7 +3,9 @@
 #
 #   make -f mk/dos.mk [DOS_BUILD_DIR=dir] [all | programs | tests]
 #
-# Sources are found by globs; a new file needs no edit here.
+# The .EXE programs are in the small model (exe.ld): code in a segment of
+# its own, constants, data, heap and stack in a 64 KB data segment with
+# DS = SS = ES. Sources are found by globs; a new file needs no edit here.
 #   QVDIAL.EXE  dialer/{app,script,modem,serial}/*.cpp, dialer/*/dos/*.{cpp,S}
 #   RARA.EXE    wait/*.cpp, wait/dos/*.{cpp,S}
 #   QVLOAD.COM  loader/*.cpp, loader/resident/*.cpp, loader/platform/dos/**,
@@ -139,6 +141,11 @@ RARA_PROG_LINKS := $(filter-out wait/dos/main.cpp,$(wildcard wait/dos/*.cpp wait
 $(foreach f,$(wildcard $(RARA_PROG_DIR)/*.cpp),\
     $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(basename $(notdir $(f)))).COM,\
         $(f) $(RARA_PROG_LINKS))))
+
+# The stand-in for the main program keeps the one-segment layout: its
+# pop-up entry reaches its data through CS, and it cuts its memory block to
+# PSP, image and stacks in one segment.
+$(OUT)/tests/QVM.EXE: DOS_LDFLAGS += --defsym=__one_segment=1
 
 # ---------------------------------------------------------------- rules
 
