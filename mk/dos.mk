@@ -27,7 +27,10 @@ OBJ := $(OUT)/obj
 CXX := g++
 LD := ld
 
+# A 4-byte stack alignment and no frame pointer: nothing in the 16-bit
+# build needs more, and the code is the smaller for it.
 DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 \
+    -mpreferred-stack-boundary=2 -fomit-frame-pointer \
     -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie \
     -fno-asynchronous-unwind-tables -fno-unwind-tables \
     -fno-threadsafe-statics -fno-use-cxa-atexit \
@@ -177,7 +180,7 @@ endef
 # has to stay small.
 $(OUT)/QVLOAD.COM: $(call obj_of,$(LOADER_SRCS)) $(LOADER_SCRIPT)
 	$(call link,$(LOADER_SCRIPT),$(call obj_of,$(LOADER_SRCS)))
-$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -mpreferred-stack-boundary=2 -fno-jump-tables -fomit-frame-pointer -malign-data=abi -Oz
+$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -fno-jump-tables -malign-data=abi -Oz
 
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)
