@@ -8,6 +8,7 @@
 #   make bench-serial 64 KB transfers at 9600/38400/115200 in DOSBox; lowest cycles for
 #                     receive, full duplex and QVdial's terminal
 #   make bench-loader qvload in DOSBox: resident cost, file size, registration and pop-up times
+#   make sizes        how QVDIAL.EXE and RARA.EXE fill their code and data segments
 DOS_BUILD_DIR ?= build/dos
 HOST_BUILD_DIR ?= build/host
 # At most 8 jobs, fewer on a smaller machine.
@@ -15,7 +16,7 @@ JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$
 PYTHON ?= python3
 CTEST = cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-.PHONY: all deps dos host check check-host check-dosbox demo bench bench-serial bench-loader clean
+.PHONY: all deps dos host check check-host check-dosbox demo bench bench-serial bench-loader sizes clean
 
 all: dos host
 
@@ -57,6 +58,9 @@ bench-serial: dos host
 
 bench-loader: dos
 	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/loader/bench_loader.py
+
+sizes: dos
+	@$(PYTHON) tools/segment_sizes.py $(DOS_BUILD_DIR)/obj/QVDIAL.EXE.map $(DOS_BUILD_DIR)/obj/RARA.EXE.map
 
 clean:
 	rm -rf build

@@ -81,11 +81,15 @@ PROGRAMS += $(OUT)/QVLOAD.COM
 endif
 
 $(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
-# QVdial's deepest stack measured in DOSBox was about 1.4 KB (a console
-# session, a script with its log, WAITFORCALL); 6 KB leaves room for the
-# BIOS, DOS and other programs' interrupt handlers on it, and gives the
-# heap and data the rest of the segment.
-$(OUT)/QVDIAL.EXE: DOS_LDFLAGS += --defsym=__stack_size=0x1800
+# QVdial's deepest stack use measured in DOSBox was 912 bytes, over every
+# run of its app, script, modem and serial tests (QV_STACK_PROBE, see
+# tests/dosbox/harness.py). 3 KB leaves 2,160 bytes for code paths the
+# tests do not reach and for the BIOS's, DOS's and other programs'
+# interrupt handlers, which run on it. Its heap holds the PC8250 (80
+# bytes) and its isr_data_block (2,084) with their headers (2,180 in all):
+# the smallest heap of 2,560 keeps that room even when the environment copy
+# takes all of its room.
+$(OUT)/QVDIAL.EXE: DOS_LDFLAGS += --defsym=__stack_size=0xC00 --defsym=__heap_minimum=0xA00
 $(OUT)/RARA.EXE: $(call obj_of,$(RARA_SRCS))
 
 DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC loader/QVLOAD.DOC \

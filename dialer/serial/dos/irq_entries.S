@@ -32,7 +32,11 @@
     .text
 
 #define IRQ_SLOTS 8
-#define IRQ_STACK_CHUNK 512
+// The deepest use of a piece measured in DOSBox was 114 bytes (this entry,
+// irq_slot_dispatch and uart_isr, at up to 115200 bit/s); 384 leaves 270
+// for the handlers of higher-priority lines (the BIOS's timer and keyboard)
+// that nest on it while uart_isr runs with interrupts enabled.
+#define IRQ_STACK_CHUNK 384
 
     .macro irq_entry slot
     .globl irq_entry_\slot
