@@ -21,6 +21,12 @@ Command line (by hand):
 
 DOS programs are taken from the DOS build directory: $QV_DOS_BUILD, else
 <repo>/build/dos. A program that is not there is an error, never a skip.
+
+Stack depths: with $QV_STACK_PROBE naming a host file, each run of a
+program whose ELF lies in the build's obj/ runs under STKPROBE.COM, and the
+deepest use of its main stack and interrupt stacks (hex bytes) is appended
+to that file, e.g. over QVdial's tests:
+    QV_STACK_PROBE=/tmp/stacks.txt python3 tests/dosbox/script/test_scripts.py
 """
 
 from __future__ import annotations
