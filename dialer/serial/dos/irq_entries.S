@@ -32,10 +32,11 @@
     .text
 
 #define IRQ_SLOTS 8
-// The deepest use of a piece measured in DOSBox was 114 bytes (this entry,
-// irq_slot_dispatch and uart_isr, at up to 115200 bit/s); 384 leaves 270
-// for the handlers of higher-priority lines (the BIOS's timer and keyboard)
-// that nest on it while uart_isr runs with interrupts enabled.
+// The deepest use of a piece measured in DOSBox (QV_STACK_PROBE over
+// QVdial's tests) was 114 bytes: this entry, irq_slot_dispatch and
+// uart_isr, at up to 115200 bit/s. 384 leaves 270 for the handlers of
+// higher-priority lines (the BIOS's timer and keyboard) that nest on it
+// while uart_isr runs with interrupts enabled.
 #define IRQ_STACK_CHUNK 384
 
     .macro irq_entry slot

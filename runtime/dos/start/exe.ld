@@ -7,8 +7,8 @@
    segment. The ELF output becomes the file with objcopy -O binary (by
    load address).
 
-   ld --defsym=__one_segment=1 links the older layout instead: code and
-   data in one 64 KB segment, CS = DS = SS, __code_paragraphs = 0. */
+   ld --defsym=__one_segment=1 links the one-segment layout instead: code
+   and data in one 64 KB segment, CS = DS = SS, __code_paragraphs = 0. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -48,15 +48,15 @@ SECTIONS
         . = ALIGN(16);
     }
     __code_size = SIZEOF(.text);
-    __code_paragraphs = DEFINED(__one_segment) ? 0 : __code_size / 16;
+    /* Where the data segment starts in the load module. */
+    __data_offset = DEFINED(__one_segment) ? 0 : __code_size;
+    __code_paragraphs = __data_offset / 16;
 
     .data (DEFINED(__one_segment) ? __code_size : 0) : AT(0x20 + __code_size)
     {
         /* No object at DS:0, where its address would be the null pointer. */
         . += DEFINED(__one_segment) ? 0 : 16;
-        __constants_start = .;
         *(.rodata .rodata.*)
-        __constants_end = .;
         . = ALIGN(4);
         __init_array_start = .;
         KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
@@ -92,9 +92,8 @@ SECTIONS
 }
 
 __file_size = 0x20 + __image_end;
-/* Up to the end of the data segment, which starts __code_paragraphs into
-   the load module. */
-__extra_paragraphs = __code_paragraphs + (0x10000 - __image_end) / 16;
+/* Up to the end of the data segment. */
+__extra_paragraphs = (__data_offset + 0x10000 - __image_end) / 16;
 ASSERT(DEFINED(__one_segment) || __code_size <= 0x10000,
        "the code does not fit into its 64 KB segment")
 ASSERT(__bss_end + __environment_room + __heap_minimum <= __stack_limit,
