@@ -82,8 +82,7 @@ endif
 
 $(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
 # QVdial's deepest stack use measured in DOSBox was 912 bytes, over every
-# run of its app, script, modem and serial tests (QV_STACK_PROBE, see
-# tests/dosbox/harness.py). 3 KB leaves 2,160 bytes for code paths the
+# run of its app, script, modem and serial tests (make bench-stacks). 3 KB leaves 2,160 bytes for code paths the
 # tests do not reach and for the BIOS's, DOS's and other programs'
 # interrupt handlers, which run on it. Its heap holds the PC8250 (80
 # bytes) and its isr_data_block (2,084) with their headers (2,180 in all):

@@ -65,9 +65,7 @@ DEFAULT_TIME_LIMIT = 30.0
 MAX_COMMAND_LINE = 126
 # DOSBox's serial1..serial4.
 SERIAL_PORTS = (1, 2, 3, 4)
-# With $QV_STACK_PROBE naming a host file, every run of a program whose
-# linker output has a stack gets STKPROBE around it, and the deepest use of
-# its stacks is appended to that file.
+# Stack depths ($QV_STACK_PROBE, see above).
 STACK_PROBE = "STKPROBE.COM"
 STACK_PROBE_REPORT = "STKPROBE.TXT"
 

@@ -32,7 +32,7 @@
     .text
 
 #define IRQ_SLOTS 8
-// The deepest use of a piece measured in DOSBox (QV_STACK_PROBE over
+// The deepest use of a piece measured in DOSBox (make bench-stacks, over
 // QVdial's tests) was 114 bytes: this entry, irq_slot_dispatch and
 // uart_isr, at up to 115200 bit/s. 384 leaves 270 for the handlers of
 // higher-priority lines (the BIOS's timer and keyboard) that nest on it
