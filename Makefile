@@ -9,6 +9,9 @@
 #   make bench-serial 64 KB transfers at 9600/38400/115200 in DOSBox; lowest cycles for
 #                     receive, full duplex and QVdial's terminal
 #   make bench-loader qvload in DOSBox: resident cost, file size, registration and pop-up times
+#   make sizes        how QVDIAL.EXE and RARA.EXE fill their code and data segments
+#   make bench-stacks deepest stack use of QVdial and the serial test programs over
+#                     QVdial's DOSBox tests
 DOS_BUILD_DIR ?= build/dos
 HOST_BUILD_DIR ?= build/host
 DIST_DIR ?= build/dist
@@ -17,7 +20,7 @@ JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$
 PYTHON ?= python3
 CTEST = cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-.PHONY: all deps dos host dist check check-host check-dosbox demo bench bench-serial bench-loader clean
+.PHONY: all deps dos host dist check check-host check-dosbox demo bench bench-serial bench-loader sizes clean
 
 all: dos host
 
@@ -65,6 +68,13 @@ bench-serial: dos host
 
 bench-loader: dos
 	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) $(PYTHON) tests/dosbox/loader/bench_loader.py
+
+bench-stacks: dos host
+	@QV_DOS_BUILD=$(abspath $(DOS_BUILD_DIR)) \
+	    QV_MODEMSIM=$(abspath $(HOST_BUILD_DIR))/tools/qvmodemsim $(PYTHON) tests/dosbox/stack_depths.py
+
+sizes: dos
+	@$(PYTHON) tools/segment_sizes.py $(DOS_BUILD_DIR)/obj/QVDIAL.EXE.map $(DOS_BUILD_DIR)/obj/RARA.EXE.map
 
 clean:
 	rm -rf build

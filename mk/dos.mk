@@ -3,7 +3,9 @@
 #
 #   make -f mk/dos.mk [DOS_BUILD_DIR=dir] [all | programs | tests]
 #
-# Sources are found by globs; a new file needs no edit here.
+# The .EXE programs are in the small model (exe.ld): code in a segment of
+# its own, constants, data, heap and stack in a 64 KB data segment with
+# DS = SS = ES. Sources are found by globs; a new file needs no edit here.
 #   QVDIAL.EXE  dialer/{app,script,modem,serial}/*.cpp, dialer/*/dos/*.{cpp,S}
 #   RARA.EXE    wait/*.cpp, wait/dos/*.{cpp,S}
 #   QVLOAD.COM  loader/*.cpp, loader/resident/*.cpp, loader/platform/dos/**,
@@ -25,7 +27,10 @@ OBJ := $(OUT)/obj
 CXX := g++
 LD := ld
 
+# A 4-byte stack alignment and no frame pointer: nothing in the 16-bit
+# build needs more, and the code is the smaller for it.
 DOS_CXXFLAGS := -m16 -march=i386 -Os -std=gnu++17 \
+    -mpreferred-stack-boundary=2 -fomit-frame-pointer \
     -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie \
     -fno-asynchronous-unwind-tables -fno-unwind-tables \
     -fno-threadsafe-statics -fno-use-cxa-atexit \
@@ -76,11 +81,14 @@ PROGRAMS += $(OUT)/QVLOAD.COM
 endif
 
 $(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
-# QVdial's deepest stack measured in DOSBox was about 1.4 KB (a console
-# session, a script with its log, WAITFORCALL); 6 KB leaves room for the
-# BIOS, DOS and other programs' interrupt handlers on it, and gives the
-# heap and data the rest of the segment.
-$(OUT)/QVDIAL.EXE: DOS_LDFLAGS += --defsym=__stack_size=0x1800
+# QVdial's deepest stack use measured in DOSBox was 912 bytes, over every
+# run of its app, script, modem and serial tests (make bench-stacks). 3 KB leaves 2,160 bytes for code paths the
+# tests do not reach and for the BIOS's, DOS's and other programs'
+# interrupt handlers, which run on it. Its heap holds the PC8250 (80
+# bytes) and its isr_data_block (2,084) with their headers (2,180 in all):
+# the smallest heap of 2,560 keeps that room even when the environment copy
+# takes all of its room.
+$(OUT)/QVDIAL.EXE: DOS_LDFLAGS += --defsym=__stack_size=0xC00 --defsym=__heap_minimum=0xA00
 $(OUT)/RARA.EXE: $(call obj_of,$(RARA_SRCS))
 
 DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC loader/QVLOAD.DOC \
@@ -140,6 +148,11 @@ $(foreach f,$(wildcard $(RARA_PROG_DIR)/*.cpp),\
     $(eval $(call runtime_program,$(OUT)/tests/$(call upper,$(basename $(notdir $(f)))).COM,\
         $(f) $(RARA_PROG_LINKS))))
 
+# The stand-in for the main program keeps the one-segment layout: its
+# pop-up entry reaches its data through CS, and it cuts its memory block to
+# PSP, image and stacks in one segment.
+$(OUT)/tests/QVM.EXE: DOS_LDFLAGS += --defsym=__one_segment=1
+
 # ---------------------------------------------------------------- rules
 
 .DELETE_ON_ERROR:
@@ -170,7 +183,7 @@ endef
 # has to stay small.
 $(OUT)/QVLOAD.COM: $(call obj_of,$(LOADER_SRCS)) $(LOADER_SCRIPT)
 	$(call link,$(LOADER_SCRIPT),$(call obj_of,$(LOADER_SRCS)))
-$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -mpreferred-stack-boundary=2 -fno-jump-tables -fomit-frame-pointer -malign-data=abi -Oz
+$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -fno-jump-tables -malign-data=abi -Oz
 
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)

@@ -1,6 +1,8 @@
 // The interrupt callers declared in bios_call.h. Real-mode 16-bit code,
 // called from .code16gcc C++ with the cdecl convention (32-bit return
-// address and argument). EBX, ESI, EDI, EBP, DS and ES are preserved.
+// address and argument), with DS = SS = the program's data segment; CS
+// may be another segment, so nothing here is read through CS. EBX, ESI,
+// EDI, EBP, DS and ES are preserved.
 //
 // x86_regs layout: ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12, es 14, flags 16.
 
@@ -33,7 +35,7 @@
         push    %ds
         push    %bx
         push    %ax
-        mov     %cs, %ax                // CS = the program's data segment
+        mov     %ss, %ax                // SS = the program's data segment
         mov     %ax, %ds
         movw    8(%esp), %bx            // the frame pointer pushed above
         pop     %ax

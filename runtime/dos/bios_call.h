@@ -22,7 +22,8 @@ constexpr uint16_t X86_FLAG_CARRY = 0x0001;
 constexpr uint16_t X86_FLAG_ZERO = 0x0040;
 constexpr uint16_t X86_FLAG_INTERRUPT = 0x0200;
 
-// The program's one segment (CS = DS = SS).
+// The program's data segment (DS = SS = ES; CS only where code and data
+// share one segment).
 inline uint16_t program_segment()
 {
     uint16_t s;

@@ -29,8 +29,6 @@ char* free_memory_start;
 namespace {
 
 constexpr int MAX_ARGS = 32;
-// Environments larger than this keep only the variables that fit.
-constexpr uint16_t MAX_ENVIRONMENT_COPY = 4096;
 // DOS's environment segment holds at most 32 KB.
 constexpr uint16_t ENVIRONMENT_SCAN_LIMIT = 0x8000;
 
@@ -40,7 +38,7 @@ char* argv_table[MAX_ARGS + 1];
 const char* environment_copy = "";
 const char* path_copy = "";
 
-// Keeps the PSP, and the program's segment up to its end.
+// Keeps the PSP and everything up to the end of the data segment.
 void shrink_memory_block()
 {
     uint16_t segment = program_segment();
@@ -70,7 +68,8 @@ void copy_environment()
 {
     uint16_t env = far_read16(psp_segment, PSP_ENVIRONMENT);
     char* dst = __bss_end;
-    char* const limit = __bss_end + MAX_ENVIRONMENT_COPY;
+    // Environments larger than the room keep only the variables that fit.
+    char* const limit = __bss_end + environment_room();
     if (limit > __stack_limit || env == 0) {
         free_memory_start = dst;
         return;

@@ -21,6 +21,12 @@ Command line (by hand):
 
 DOS programs are taken from the DOS build directory: $QV_DOS_BUILD, else
 <repo>/build/dos. A program that is not there is an error, never a skip.
+
+Stack depths: with $QV_STACK_PROBE naming a host file, each run of a
+program whose ELF lies in the build's obj/ runs under STKPROBE.COM, and the
+deepest use of its main stack and interrupt stacks (hex bytes) is appended
+to that file, e.g. over QVdial's tests:
+    QV_STACK_PROBE=/tmp/stacks.txt python3 tests/dosbox/script/test_scripts.py
 """
 
 from __future__ import annotations
@@ -59,6 +65,9 @@ DEFAULT_TIME_LIMIT = 30.0
 MAX_COMMAND_LINE = 126
 # DOSBox's serial1..serial4.
 SERIAL_PORTS = (1, 2, 3, 4)
+# Stack depths ($QV_STACK_PROBE, see above).
+STACK_PROBE = "STKPROBE.COM"
+STACK_PROBE_REPORT = "STKPROBE.TXT"
 
 
 class HarnessError(Exception):
@@ -377,6 +386,23 @@ def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
     return "\r\n".join(lines) + "\r\n"
 
 
+def stack_ranges(program: str, dos_dir: Union[str, Path, None] = None) -> Optional[str]:
+    """STKPROBE's ranges for a program of the build, from the symbols of its
+    ELF beside the map: the main stack, and the interrupt stacks when it has
+    them. None when the program has no ELF there."""
+    elf = dos_build_dir(dos_dir) / "obj" / (Path(_dos_name(program)).name + ".elf")
+    if not elf.is_file():
+        return None
+    symbols = {}
+    for line in subprocess.run(["nm", str(elf)], capture_output=True, text=True, check=True).stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            symbols[parts[2]] = parts[0][-4:]
+    pairs = [("__stack_limit", "__stack_top"), ("irq_stack_area", "irq_stack_area_end")]
+    found = [f"{symbols[lo]} {symbols[hi]}" for lo, hi in pairs if lo in symbols and hi in symbols]
+    return " ".join(found) if found else None
+
+
 # ---------------------------------------------------------------- configuration
 
 def cycles_setting(cycles: Union[int, str]) -> str:
@@ -526,6 +552,13 @@ def run(program: str, *args: str,
     if keep is None:
         keep = bool(os.environ.get("QV_DOSBOX_KEEP"))
     files = dict(files or {})
+    probe_log = os.environ.get("QV_STACK_PROBE")
+    probe_ranges = stack_ranges(program, dos_dir) if probe_log else None
+    if probe_ranges:
+        # Last before the program, so that nothing writes the filled memory
+        # first; its report first after, before another program ends.
+        setup = list(setup) + [f"{STACK_PROBE} {probe_ranges}"]
+        after = [f"{STACK_PROBE} > {STACK_PROBE_REPORT}"] + list(after)
 
     root = Path(tempfile.mkdtemp(prefix="qvdosbox-"))
     drive = root / "c"
@@ -590,6 +623,10 @@ def run(program: str, *args: str,
             exit_code = int(text) if text.isdigit() else None
         changed = {name: data for name, data in left.items()
                    if name not in RESERVED and before.get(name) != data}
+        if probe_ranges:
+            report = changed.pop(STACK_PROBE_REPORT, b"(no report)").decode("latin-1")
+            with open(probe_log, "a") as log:
+                log.write(f"{command_line(program, args)}\n{report.replace(chr(13), '')}")
         return RunResult(
             exit_code=exit_code,
             stdout=left.get(STDOUT_FILE) if capture_stdout else None,

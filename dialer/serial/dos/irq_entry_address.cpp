@@ -2,7 +2,7 @@
 #include "dialer/platform/irq_entries.h"
 
 extern "C" {
-extern const uint16_t irq_entry_offsets[platform::IRQ_SLOT_COUNT];
+extern const uint16_t irq_entry_offsets[platform::IRQ_SLOT_COUNT];   // in the data segment
 void irq_null_handler();
 }
 
@@ -13,15 +13,6 @@ uint16_t code_segment()
     uint16_t cs;
     asm volatile("movw %%cs, %0" : "=r"(cs));
     return cs;
-}
-
-// The entries load DS from the code segment; store it there before any
-// vector can point at them.
-void store_program_ds()
-{
-    uint16_t ds;
-    asm volatile("movw %%ds, %0" : "=r"(ds));
-    asm volatile("movw %0, %%cs:irq_program_ds" : : "r"(ds) : "memory");
 }
 
 platform::far_address far_address_of(uint16_t offset)
@@ -35,7 +26,6 @@ namespace platform {
 
 far_address irq_entry_address(int16_t slot)
 {
-    store_program_ds();
     return far_address_of(irq_entry_offsets[slot]);
 }
 

@@ -8,6 +8,8 @@ ENTRY(_start)
 
 __stack_size = DEFINED(__stack_size) ? __stack_size : 0x2000;
 __heap_minimum = DEFINED(__heap_minimum) ? __heap_minimum : 0x1000;
+/* The most the start-up copies of the environment (start.cpp). */
+__environment_room = DEFINED(__environment_room) ? __environment_room : 0x1000;
 __stack_top = 0xFFF0;
 __stack_limit = __stack_top - __stack_size;
 
@@ -33,6 +35,7 @@ SECTIONS
     .bss (NOLOAD) :
     {
         __bss_start = .;
+        *(.noinit .noinit.*)
         *(.bss .bss.*)
         *(COMMON)
         . = ALIGN(16);

@@ -1,19 +1,16 @@
-// Entry of an .EXE program. The header (exe.ld) makes CS = SS = the load
-// segment and SP the segment's top; DS = ES = the PSP on entry. The program
-// then runs with CS = DS = ES = SS in its one 64 KB segment.
+// Entry of an .EXE program (exe.ld). DOS has loaded CS = the code segment
+// and SS:SP = the data segment and the top of the stack; DS = ES = the PSP
+// on entry. The program then runs with DS = ES = SS = its data segment
+// (the same as CS in the one-segment layout).
 
         .code16
         .section .text.entry, "ax", @progbits
         .globl _start
 _start:
         mov     %ds, %dx                // the PSP
-        mov     %cs, %ax
+        mov     %ss, %ax
         mov     %ax, %ds
         mov     %ax, %es
-        cli
-        mov     %ax, %ss
-        mov     $__stack_top, %sp
-        sti
         cld
         mov     $__bss_start, %di
         mov     $__bss_end, %cx

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """QVDIAL.EXE's start-up in DOSBox: the help screen, a missing setup file,
-a missing script file, the setup file found through DOS's environment."""
+a missing script file, the setup file found through DOS's environment, a
+large environment (started by ENVRUN)."""
 
 import re
 import sys
@@ -84,6 +85,24 @@ class StartupTest(harness.DosboxTestCase):
                 expected = dos_text(f"\nUsing the setup file {shown}\n\t### Demonstration Setup ###\n")
                 self.assertBytesEqual(expected, (result.stdout or b"")[:len(expected)],
                                       "start of standard output")
+
+    def test_large_environment_leaves_the_port_its_memory(self):
+        # The start-up copies as much of the environment as its room holds;
+        # the port's blocks must still find heap. PATH comes first, so the
+        # setup file is found through it; without a heap for the port the
+        # modem would give no response (code 23).
+        record = mkcfg.setup_record(port=1, speed=2400)
+        for size in (4000, 20000):
+            with self.subTest(size=size), harness.ModemSimulator() as modem:
+                result = self.run_dos(
+                    "ENVRUN.COM", str(size), "QVDIAL.EXE", "-F", "TEST.SCR",
+                    files={"QVDIAL.EXE": harness.find_program("QVDIAL.EXE"), "BIN/QVCONFIG.CFG": record,
+                           "TEST.SCR": "ECHO Port open\r\n"},
+                    setup=["SET PATH=Z:\\;c:\\bin\\"], serial={1: modem.serial_line()})
+                self.assertExitCode(result, 0)
+                stdout = result.stdout or b""
+                self.assertIn(b"Initialization:  Success", stdout)
+                self.assertTrue(stdout.endswith(b" Port open\r\n"), stdout[-200:])
 
 
 if __name__ == "__main__":
