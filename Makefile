@@ -20,7 +20,7 @@ JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$
 PYTHON ?= python3
 CTEST = cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-.PHONY: all deps dos host dist check check-host check-dosbox demo bench bench-serial bench-loader sizes clean
+.PHONY: all deps dos host dist check check-host check-dosbox demo bench bench-serial bench-loader bench-stacks sizes clean
 
 all: dos host
 
