@@ -12,6 +12,7 @@
 #include "loader/resident_state.h"
 #include "sim/bios.h"
 #include "sim/cpu.h"
+#include "sim/disk.h"
 #include "sim/dos_files.h"
 #include "sim/dos_memory.h"
 #include "sim/dos_process.h"
@@ -158,6 +159,29 @@ bool dos_free_block(uint16_t segment)
 {
     sim::note("free");
     return sim::dos_free(segment) == 0;
+}
+
+uint16_t dos_get_strategy() { return sim::allocation_strategy(); }
+void dos_set_strategy(uint16_t strategy)
+{
+    sim::note("strategy", strategy, 4);
+    sim::set_allocation_strategy(strategy);
+}
+uint8_t dos_get_umb_link() { return sim::upper_memory_linked() ? 1 : 0; }
+void dos_set_umb_link(uint8_t linked)
+{
+    sim::note("link", linked, 1);
+    sim::set_upper_memory_link(linked != 0);
+}
+
+uint8_t dos_current_drive() { return uint8_t(sim::current_directory()[0] - 'A'); }
+
+bool dos_current_directory(uint8_t drive, char* buffer)
+{
+    const std::string current = sim::current_directory();       // "C:\" or "C:\SUB"
+    if (drive != current[0] - 'A' + 1 || current.size() - 3 + 1 > 64) return false;
+    memcpy(buffer, current.c_str() + 3, current.size() - 3 + 1);
+    return true;
 }
 
 uint16_t dos_exec(const char* path, const exec_parameter_block* block)

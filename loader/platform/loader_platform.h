@@ -65,11 +65,23 @@ void dos_set_dta(far_address dta);                          // 1Ah
 uint8_t dos_get_break();                                    // 3300h, DL
 void dos_set_break(uint8_t on);                             // 3301h, DL
 far_address dos_indos_address();                            // 34h, ES:BX
+uint8_t dos_current_drive();                                // 19h: 0 = A
+// 47h, DL = drive (1 = A): the drive's current directory from its root,
+// without drive and leading '\', into buffer (64 bytes); false when DOS
+// refuses the drive.
+bool dos_current_directory(uint8_t drive, char* buffer);
 
 // 4Ah with ES = segment, BX = paragraphs; true when DOS did it.
 bool dos_resize_block(uint16_t segment, uint16_t paragraphs);
 // 49h with ES = segment; true when DOS did it.
 bool dos_free_block(uint16_t segment);
+// 5800h/5801h: the allocation strategy (AX out, BX in), and 5802h/5803h:
+// whether upper memory is linked into the chain (AL out, BX in). A DOS
+// without upper memory refuses 5803h; the setters' results are not needed.
+uint16_t dos_get_strategy();
+void dos_set_strategy(uint16_t strategy);
+uint8_t dos_get_umb_link();
+void dos_set_umb_link(uint8_t linked);
 
 // The EXEC parameter block of function 4B00h, in DOS's layout.
 struct __attribute__((packed)) exec_parameter_block {

@@ -9,6 +9,7 @@
 // run, the critical-error vector is the loader's hook answering "fail"; the
 // main program's entry runs with its own vector table and the "ignore"
 // answer.
+#include "loader/conventional_memory.h"
 #include "loader/dos_layout.h"
 #include "loader/hook_entries.h"
 #include "loader/hook_tables.h"
@@ -72,9 +73,13 @@ void run_main_program()
     saved_mcb_paras = peek16(mcb, MCB_SIZE);
     poke16(mcb, MCB_SIZE, full_block_paras);
     if (!swap_error) {
+        // The chain in memory is the registration's: the foreground's link
+        // state and strategy are changed and put back over it.
+        allocation_state foreground_allocation = keep_to_conventional_memory();
         unguard_critical_errors(main_critical_error);
         call_popup_entry(registration.popup_entry);
         guard_critical_errors();
+        restore_allocation(foreground_allocation);
     }
     poke16(mcb, MCB_SIZE, saved_mcb_paras);
 

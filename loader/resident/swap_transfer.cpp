@@ -4,7 +4,9 @@
 // Interrupt context during a pop-up; inside the main program's multiplex
 // call at registration.
 #include "loader/driver_functions.h"
+#include "loader/conventional_memory.h"
 #include "loader/dos_layout.h"
+#include "loader/irq_masks.h"
 #include "loader/swap_engine.h"
 
 namespace loader {
@@ -95,14 +97,19 @@ uint16_t ems_call(ems_registers& r)
 
 bool last_memory_block(memory_block& last)
 {
+    // The chain leaves conventional memory through DOS's block in its last
+    // paragraph when upper memory is linked; the block before that is the
+    // last one here. A block that runs past the top is a broken chain.
+    uint32_t top = conventional_top();
     uint16_t header = uint16_t(psp_segment - 1);
-    uint8_t signature;
-    while ((signature = peek8(header, MCB_SIGNATURE)) == MCB_MIDDLE) {
-        uint16_t next = uint16_t(header + peek16(header, MCB_SIZE) + 1);
-        if (next <= header) return false;             // runs past the top of memory
-        header = next;
+    for (;;) {
+        uint8_t signature = peek8(header, MCB_SIGNATURE);
+        if (signature != MCB_MIDDLE && signature != MCB_LAST) return false;
+        uint32_t next = uint32_t(header) + peek16(header, MCB_SIZE) + 1;
+        if (next > top) return false;
+        if (signature == MCB_LAST || next >= top - 1) break;
+        header = uint16_t(next);
     }
-    if (signature != MCB_LAST) return false;
     last.header = header;
     last.owner = peek16(header, MCB_OWNER);
     last.size = peek16(header, MCB_SIZE);
@@ -117,11 +124,12 @@ uint16_t compute_footprint()
         return 0;
     }
     bool later_owner = last.owner > psp_segment;
+    uint32_t footprint = 0;
     if (region_base <= last.header)
-        return uint16_t(last.header - region_base + 1 + (later_owner ? last.size : 0));
-    uint32_t end = uint32_t(last.header) + last.size;
-    if (later_owner && end >= region_base) return uint16_t(end - region_base + 1);
-    return 0;
+        footprint = uint32_t(last.header) - region_base + 1 + (later_owner ? last.size : 0);
+    else if (later_owner && uint32_t(last.header) + last.size >= region_base)
+        footprint = uint32_t(last.header) + last.size - region_base + 1;
+    return uint16_t(footprint);
 }
 
 void open_swap()
@@ -223,6 +231,10 @@ void swap_vectors(uint16_t slot, uint16_t direction)
 {
     uint16_t offset = uint16_t(slot * VECTOR_TABLE_BYTES);
     disable_interrupts();
+    if (direction == TO_SWAP_SPACE)
+        save_irq_masks(slot);
+    else
+        narrow_irq_masks(slot);
     switch (medium_in_use()) {
     case medium::xms:
         xms_transfer(offset, 0, VECTOR_TABLE_BYTES, direction);
@@ -237,6 +249,7 @@ void swap_vectors(uint16_t slot, uint16_t direction)
         swap_error = 1;
         break;
     }
+    if (direction == TO_MEMORY) load_irq_masks(slot);
     enable_interrupts();
 }
 
