@@ -21,7 +21,8 @@
 //   POP n       press the hot key n times; each pop-up is awaited (the
 //               stand-in's count grows), then memory, vectors and DOS's state
 //               for this program (current PSP, DTA, Ctrl-Break checking,
-//               switched on for the series) are checked; the first press
+//               switched on for the series, allocation strategy and upper
+//               memory link) are checked; the first press
 //               without a pop-up ends the series
 //   NOPOP n     press n times; each waits a second for a pop-up that should
 //               not come, then checks as POP does
@@ -269,10 +270,11 @@ struct series_result {
 struct dos_state {
     uint16_t psp, dta_segment, dta_offset;
     uint8_t break_checking;
+    uint16_t strategy, umb_link;
     bool operator==(const dos_state& o) const
     {
         return psp == o.psp && dta_segment == o.dta_segment && dta_offset == o.dta_offset
-               && break_checking == o.break_checking;
+               && break_checking == o.break_checking && strategy == o.strategy && umb_link == o.umb_link;
     }
 };
 
@@ -282,7 +284,11 @@ dos_state current_dos_state()
 {
     x86_regs r = make_regs(uint16_t(DOS_GET_DTA << 8));
     call_int21(&r);
-    return {current_psp(), r.es, r.bx, break_checking()};
+    x86_regs strategy = make_regs(dos_ax(DOS_MEMORY_STRATEGY, 0));
+    call_int21(&strategy);
+    x86_regs link = make_regs(dos_ax(DOS_MEMORY_STRATEGY, 2));
+    call_int21(&link);
+    return {current_psp(), r.es, r.bx, break_checking(), strategy.ax, uint16_t(link.ax & 0xFF)};
 }
 
 void set_break_checking(uint8_t on)
