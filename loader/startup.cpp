@@ -94,6 +94,8 @@ int16_t qvload_main()
     loader_dta = dos_get_dta();
     detect_mouse();
 
+    find_memory_top();
+
     fill_hook_tables();
     install_hooks(permanent_hooks);
 
@@ -106,7 +108,7 @@ int16_t qvload_main()
 
     // The main program is loaded, with its environment, into conventional
     // memory, as a plain start does it also under LOADHIGH.
-    allocation_state user_allocation = keep_to_conventional_memory();
+    allocation_state user_allocation = dos_exchange_allocation(CONVENTIONAL_ONLY);
     registration_open = 1;
     uint16_t outcome = dos_exec(program_path, &exec_block);
     bool failed = outcome != 0;
@@ -115,7 +117,7 @@ int16_t qvload_main()
         failed = uint8_t(outcome) != 0;
     }
     registration_open = 0;
-    restore_allocation(user_allocation);
+    dos_exchange_allocation(user_allocation);
     if (swap_error) failed = true;
 
     dos_set_vector(DIVIDE_ERROR_VECTOR, divide_error);

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "dialer/platform/port_io.h"
+#include "dialer/serial/pic_registers.h"
 #include "loader/resident_state.h"
 #include "sim/bios.h"
 #include "sim/cpu.h"
@@ -88,6 +89,13 @@ void disable_interrupts() { ::platform::disable_interrupts(); }
 void enable_interrupts() { ::platform::enable_interrupts(); }
 uint8_t port_in(uint16_t port) { return ::platform::inb(port); }
 void port_out(uint16_t port, uint8_t value) { ::platform::outb(port, value); }
+uint16_t pic_masks() { return uint16_t(::platform::inb(PIC_MASTER_MASK) | ::platform::inb(PIC_SLAVE_MASK) << 8); }
+void set_pic_masks(uint16_t masks)
+{
+    ::platform::outb(PIC_MASTER_MASK, uint8_t(masks));
+    ::platform::outb(PIC_SLAVE_MASK, uint8_t(masks >> 8));
+}
+void narrow_pic_masks(uint16_t masks) { set_pic_masks(uint16_t(pic_masks() | masks)); }
 
 // The tiny model: the code segment is the PSP's.
 uint16_t code_segment() { return psp_segment; }
@@ -161,17 +169,14 @@ bool dos_free_block(uint16_t segment)
     return sim::dos_free(segment) == 0;
 }
 
-uint16_t dos_get_strategy() { return sim::allocation_strategy(); }
-void dos_set_strategy(uint16_t strategy)
+uint16_t dos_exchange_allocation(uint16_t state)
 {
-    sim::note("strategy", strategy, 4);
-    sim::set_allocation_strategy(strategy);
-}
-uint8_t dos_get_umb_link() { return sim::upper_memory_linked() ? 1 : 0; }
-void dos_set_umb_link(uint8_t linked)
-{
-    sim::note("link", linked, 1);
-    sim::set_upper_memory_link(linked != 0);
+    const uint16_t in_force = uint16_t((sim::allocation_strategy() & 0xFF) | (sim::upper_memory_linked() ? 0x100 : 0));
+    sim::note("link", state >> 8, 1);
+    sim::set_upper_memory_link((state >> 8) != 0);
+    sim::note("strategy", state & 0xFF, 2);
+    sim::set_allocation_strategy(state & 0xFF);
+    return in_force;
 }
 
 uint8_t dos_current_drive() { return uint8_t(sim::current_directory()[0] - 'A'); }

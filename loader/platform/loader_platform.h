@@ -32,6 +32,12 @@ void disable_interrupts();                    // CLI
 void enable_interrupts();                     // STI
 uint8_t port_in(uint16_t port);               // IN AL, DX
 void port_out(uint16_t port, uint8_t value);  // OUT DX, AL
+// The 8259s' interrupt masks (ports 21h and A1h): the master's in the low
+// byte, the slave's in the high byte.
+uint16_t pic_masks();
+void set_pic_masks(uint16_t masks);
+// Masks the lines set in masks as well; the others stay as they are.
+void narrow_pic_masks(uint16_t masks);
 
 // The loader's own segments: its PSP's segment is psp_segment (from DOS);
 // code_segment is what the loaded-high test and the mouse test compare.
@@ -75,13 +81,11 @@ bool dos_current_directory(uint8_t drive, char* buffer);
 bool dos_resize_block(uint16_t segment, uint16_t paragraphs);
 // 49h with ES = segment; true when DOS did it.
 bool dos_free_block(uint16_t segment);
-// 5800h/5801h: the allocation strategy (AX out, BX in), and 5802h/5803h:
-// whether upper memory is linked into the chain (AL out, BX in). A DOS
-// without upper memory refuses 5803h; the setters' results are not needed.
-uint16_t dos_get_strategy();
-void dos_set_strategy(uint16_t strategy);
-uint8_t dos_get_umb_link();
-void dos_set_umb_link(uint8_t linked);
+// DOS's allocation strategy (5800h, AL) in the low byte and its upper
+// memory link (5802h, AL) in the high byte: puts state in force (5803h,
+// then 5801h) and returns what was. A DOS without upper memory refuses the
+// link; that is not reported.
+uint16_t dos_exchange_allocation(uint16_t state);
 
 // The EXEC parameter block of function 4B00h, in DOS's layout.
 struct __attribute__((packed)) exec_parameter_block {

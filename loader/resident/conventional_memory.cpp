@@ -1,38 +1,23 @@
-// The top of conventional memory and the upper memory link around the main
-// program. Interrupt context during a pop-up.
+// The walk of DOS's chain of memory blocks, which ends with conventional
+// memory. Interrupt context during a pop-up.
 #include "loader/conventional_memory.h"
-#include "loader/platform/loader_platform.h"
+#include "loader/dos_layout.h"
 
 namespace loader {
 
 using namespace platform;
 
-namespace {
-
-constexpr uint16_t BIOS_DATA_SEGMENT = 0x40;
-constexpr uint16_t BIOS_MEMORY_KB = 0x13;
-constexpr uint32_t PARAGRAPHS_PER_KB = 64;
-constexpr uint16_t LOW_FIRST_FIT = 0;
-
-} // namespace
-
-uint32_t conventional_top()
-{
-    return peek16(BIOS_DATA_SEGMENT, BIOS_MEMORY_KB) * PARAGRAPHS_PER_KB;
+extern "C" {
+uint16_t memory_top;
 }
 
-allocation_state keep_to_conventional_memory()
+uint16_t block_after(uint16_t header)
 {
-    allocation_state in_force{dos_get_strategy(), dos_get_umb_link()};
-    dos_set_umb_link(0);
-    dos_set_strategy(LOW_FIRST_FIT);
-    return in_force;
-}
-
-void restore_allocation(const allocation_state& state)
-{
-    dos_set_umb_link(state.umb_linked);
-    dos_set_strategy(state.strategy);
+    uint8_t signature = peek8(header, MCB_SIGNATURE);
+    uint32_t next = uint32_t(header) + peek16(header, MCB_SIZE) + 1;
+    if ((signature != MCB_MIDDLE && signature != MCB_LAST) || next > memory_top) return BROKEN_CHAIN;
+    if (signature == MCB_LAST || next >= uint32_t(memory_top) - 1) return LAST_BLOCK;
+    return uint16_t(next);
 }
 
 } // namespace loader

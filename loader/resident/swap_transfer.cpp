@@ -6,7 +6,6 @@
 #include "loader/driver_functions.h"
 #include "loader/conventional_memory.h"
 #include "loader/dos_layout.h"
-#include "loader/irq_masks.h"
 #include "loader/swap_engine.h"
 
 namespace loader {
@@ -97,18 +96,10 @@ uint16_t ems_call(ems_registers& r)
 
 bool last_memory_block(memory_block& last)
 {
-    // The chain leaves conventional memory through DOS's block in its last
-    // paragraph when upper memory is linked; the block before that is the
-    // last one here. A block that runs past the top is a broken chain.
-    uint32_t top = conventional_top();
-    uint16_t header = uint16_t(psp_segment - 1);
-    for (;;) {
-        uint8_t signature = peek8(header, MCB_SIGNATURE);
-        if (signature != MCB_MIDDLE && signature != MCB_LAST) return false;
-        uint32_t next = uint32_t(header) + peek16(header, MCB_SIZE) + 1;
-        if (next > top) return false;
-        if (signature == MCB_LAST || next >= top - 1) break;
-        header = uint16_t(next);
+    uint16_t header = uint16_t(psp_segment - 1), next;
+    while ((next = block_after(header)) != LAST_BLOCK) {
+        if (next == BROKEN_CHAIN) return false;
+        header = next;
     }
     last.header = header;
     last.owner = peek16(header, MCB_OWNER);
@@ -231,10 +222,6 @@ void swap_vectors(uint16_t slot, uint16_t direction)
 {
     uint16_t offset = uint16_t(slot * VECTOR_TABLE_BYTES);
     disable_interrupts();
-    if (direction == TO_SWAP_SPACE)
-        save_irq_masks(slot);
-    else
-        narrow_irq_masks(slot);
     switch (medium_in_use()) {
     case medium::xms:
         xms_transfer(offset, 0, VECTOR_TABLE_BYTES, direction);
@@ -249,7 +236,6 @@ void swap_vectors(uint16_t slot, uint16_t direction)
         swap_error = 1;
         break;
     }
-    if (direction == TO_MEMORY) load_irq_masks(slot);
     enable_interrupts();
 }
 

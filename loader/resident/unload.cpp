@@ -16,14 +16,10 @@ uint16_t can_unload()
     // neighbouring free blocks unmerged until it next allocates, so free
     // 'M' blocks before the last one count as the free rest too. The walk
     // ends with conventional memory, as compute_footprint's does.
-    uint32_t top = conventional_top();
-    uint16_t header = uint16_t(psp_segment + peek16(uint16_t(psp_segment - 1), MCB_SIZE));
-    for (;;) {
-        uint8_t signature = peek8(header, MCB_SIGNATURE);
-        uint32_t next = uint32_t(header) + peek16(header, MCB_SIZE) + 1;
-        if (signature == MCB_LAST || (signature == MCB_MIDDLE && next == top - 1)) break;
-        if (signature != MCB_MIDDLE || peek16(header, MCB_OWNER) != 0 || next > top) return 0;
-        header = uint16_t(next);
+    uint16_t header = uint16_t(psp_segment + peek16(uint16_t(psp_segment - 1), MCB_SIZE)), next;
+    while ((next = block_after(header)) != LAST_BLOCK) {
+        if (next == BROKEN_CHAIN || peek16(header, MCB_OWNER) != 0) return 0;
+        header = next;
     }
     for (const HookEntry* hook = permanent_hooks; hook->vector; ++hook)
         if (dos_get_vector(uint8_t(hook->vector)) != hook->hook_routine) return 0;

@@ -69,9 +69,9 @@ TEST_F(popup, steps_in_order_and_what_the_entry_finds)
         fg, "write", "seek 1024", "write",                   // the foreground out
         "seek 0", "read",                                      // the main program's vector table in
         "mouse 16", "seek 2048", "read",                       // its mouse state kept, its image in
-        "link 0", "strategy 0000",                             // upper memory unlinked, low first
+        "link 0", "strategy 00",                               // upper memory unlinked, low first
         "entry",
-        "link 0", "strategy 0000",                             // the foreground's put back
+        "link 0", "strategy 00",                               // the foreground's put back
         fg, "read", "seek 1024", "read",                       // the foreground back
         "close", "mouse 17", psp_step(foreground_psp), "dta", "break 1",
     };
@@ -266,6 +266,30 @@ TEST_F(popup, a_failed_save_leaves_the_foreground_as_it_was)
 
 // The loader's own transfers see a critical error as the failure it is;
 // the main program's entry keeps the "ignore" answer of its vector table.
+// The 8259s' masks of the registration are in force while the entry runs;
+// the foreground's come back with its vector table.
+TEST_F(popup, interrupt_masks_travel_with_the_vector_tables)
+{
+    const auto masks = [] { return std::make_pair(platform::inb(PIC_MASTER_MASK), platform::inb(PIC_SLAVE_MASK)); };
+    sim::install_ems();
+    platform::outb(PIC_MASTER_MASK, 0xF8);
+    platform::outb(PIC_SLAVE_MASK, 0xEE);
+    start_resident();
+    std::pair<uint8_t, uint8_t> during{}, after{};
+    entry_action() = [&] { during = masks(); };
+    run_foreground([&] {
+        platform::outb(PIC_MASTER_MASK, 0xE8);                // IRQ 4 open: the foreground's UART
+        platform::outb(PIC_SLAVE_MASK, 0xEC);
+        pop_up();
+        after = masks();
+        platform::outb(PIC_MASTER_MASK, 0xF8);
+        platform::outb(PIC_SLAVE_MASK, 0xEE);
+    });
+    ASSERT_EQ(entry_calls().size(), 1u);
+    EXPECT_EQ(during, std::make_pair(uint8_t(0xF8), uint8_t(0xEE)));
+    EXPECT_EQ(after, std::make_pair(uint8_t(0xE8), uint8_t(0xEC)));
+}
+
 // Upper memory linked into the chain after qvload: the pop-up measures the
 // foreground up to the top of conventional memory and leaves upper memory
 // alone.

@@ -24,10 +24,6 @@ constexpr uint16_t DOS_SEEK_FROM_START = 0x4200;
 constexpr uint16_t DOS_FREE_BLOCK = 0x4900;
 constexpr uint16_t DOS_SET_PSP = 0x5000;
 constexpr uint16_t DOS_GET_PSP = 0x5100;
-constexpr uint16_t DOS_GET_STRATEGY = 0x5800;
-constexpr uint16_t DOS_SET_STRATEGY = 0x5801;
-constexpr uint16_t DOS_GET_UMB_LINK = 0x5802;
-constexpr uint16_t DOS_SET_UMB_LINK = 0x5803;
 
 // INT 21h with AX, BX, CX, DX and DS:DX in the loader's data; AX out, or
 // FILE_ERROR when DOS sets the carry flag.
@@ -193,22 +189,6 @@ bool dos_free_block(uint16_t segment)
                  : "+a"(ax) : "r"(segment) : "cc", "memory");
     return ax != FILE_ERROR;
 }
-
-uint16_t dos_get_strategy()
-{
-    uint16_t ax = int21(DOS_GET_STRATEGY, 0, 0, 0);
-    return ax == FILE_ERROR ? 0 : ax;
-}
-
-void dos_set_strategy(uint16_t strategy) { int21(DOS_SET_STRATEGY, strategy, 0, 0); }
-
-uint8_t dos_get_umb_link()
-{
-    uint16_t ax = int21(DOS_GET_UMB_LINK, 0, 0, 0);
-    return ax == FILE_ERROR ? 0 : uint8_t(ax);
-}
-
-void dos_set_umb_link(uint8_t linked) { int21(DOS_SET_UMB_LINK, linked, 0, 0); }
 
 uint16_t dos_open_read_write(const char* path)
 {
