@@ -10,7 +10,7 @@ namespace loader {
 
 // The first paragraph above conventional memory, from the BIOS's memory
 // size at start-up.
-extern "C" uint16_t memory_top;
+extern "C" uint32_t memory_top;
 void find_memory_top();
 
 // The block after the one at header in conventional memory: its header,

@@ -16,7 +16,7 @@ constexpr uint32_t LAST_SEGMENT = 0xFFFF;
 void find_memory_top()
 {
     uint32_t top = platform::peek16(BIOS_DATA_SEGMENT, BIOS_MEMORY_KB) * PARAGRAPHS_PER_KB;
-    memory_top = uint16_t(top > LAST_SEGMENT ? LAST_SEGMENT : top);
+    memory_top = top > LAST_SEGMENT ? LAST_SEGMENT : top;
 }
 
 } // namespace loader

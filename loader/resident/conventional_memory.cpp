@@ -8,16 +8,17 @@ namespace loader {
 using namespace platform;
 
 extern "C" {
-uint16_t memory_top;
+uint32_t memory_top;
 }
 
 uint16_t block_after(uint16_t header)
 {
-    uint8_t signature = peek8(header, MCB_SIGNATURE);
     uint32_t next = uint32_t(header) + peek16(header, MCB_SIZE) + 1;
-    if ((signature != MCB_MIDDLE && signature != MCB_LAST) || next > memory_top) return BROKEN_CHAIN;
-    if (signature == MCB_LAST || next >= uint32_t(memory_top) - 1) return LAST_BLOCK;
-    return uint16_t(next);
+    uint8_t signature = peek8(header, MCB_SIGNATURE);
+    if (next > memory_top) return BROKEN_CHAIN;
+    if (signature == MCB_LAST) return LAST_BLOCK;
+    if (signature != MCB_MIDDLE) return BROKEN_CHAIN;
+    return next + 1 >= memory_top ? LAST_BLOCK : uint16_t(next);
 }
 
 } // namespace loader

@@ -114,13 +114,12 @@ uint16_t compute_footprint()
         swap_error = 1;
         return 0;
     }
-    bool later_owner = last.owner > psp_segment;
-    uint32_t footprint = 0;
-    if (region_base <= last.header)
-        footprint = uint32_t(last.header) - region_base + 1 + (later_owner ? last.size : 0);
-    else if (later_owner && uint32_t(last.header) + last.size >= region_base)
-        footprint = uint32_t(last.header) + last.size - region_base + 1;
-    return uint16_t(footprint);
+    // Everything from region_base up to the last block's header, and the
+    // block itself when it belongs to a program started after the loader.
+    // The walk ends below the top of conventional memory, so the count
+    // fits 16 bits; it is taken in 32.
+    uint32_t end = uint32_t(last.header) + 1 + (last.owner > psp_segment ? last.size : 0);
+    return end > region_base ? uint16_t(end - region_base) : 0;
 }
 
 void open_swap()
