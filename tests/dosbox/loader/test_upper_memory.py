@@ -6,8 +6,8 @@
   foreground that links upper memory and has a block of its own there
   (FGPROBE: UMB 1, high-first allocation, FILL 16) pops up three times with
   its memory, vectors, link state and strategy and the whole chain of
-  memory blocks, upper memory included, as they were; a block loaded high after qvload (LH STAYRES: its
-  environment) keeps its owner;
+  memory blocks, upper memory included, as they were; a block loaded high
+  after qvload (LH STAYRES: its environment) keeps its owner;
 - LH QVLOAD unloaded in a pop-up at the DOS prompt leaves the chain, upper
   memory included, as before it was started."""
 
