@@ -3,8 +3,8 @@
 // largest chunk each medium allows, and releasing the swap space.
 // Interrupt context during a pop-up; inside the main program's multiplex
 // call at registration.
-#include "loader/driver_functions.h"
 #include "loader/conventional_memory.h"
+#include "loader/driver_functions.h"
 #include "loader/dos_layout.h"
 #include "loader/swap_engine.h"
 

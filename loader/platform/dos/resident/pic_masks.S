@@ -1,7 +1,7 @@
 // loader::platform::pic_masks(), set_pic_masks(uint16_t masks) and
 // narrow_pic_masks(uint16_t masks), regparm (EAX = masks): the 8259s'
 // interrupt masks, the master's in the low byte, the slave's in the high
-// byte. Interrupt context during a pop-up.
+// byte. Called by the pop-up (interrupt context) and the registration.
 
         .code16
         .text
