@@ -1,6 +1,7 @@
 // The pop-up: its steps in order, what the main program's entry finds, the
 // foreground put back byte for byte, saves that fail, the chunks of the
-// foreground's transfers, the mouse, and the unload.
+// foreground's transfers, the interrupt masks, upper memory, the mouse, and
+// the unload.
 #include "sim/dos_memory.h"
 #include "sim/memory.h"
 #include "tests/host/loader/loader_fixture.h"
@@ -264,8 +265,6 @@ TEST_F(popup, a_failed_save_leaves_the_foreground_as_it_was)
     EXPECT_GT(sim::critical_errors_raised(), 0u);
 }
 
-// The loader's own transfers see a critical error as the failure it is;
-// the main program's entry keeps the "ignore" answer of its vector table.
 // The 8259s' masks of the registration are in force while the entry runs;
 // the foreground's come back with its vector table.
 TEST_F(popup, interrupt_masks_travel_with_the_vector_tables)
@@ -308,6 +307,8 @@ TEST_F(popup, a_foreground_with_upper_memory_linked_pops_up)
     EXPECT_EQ(pattern_differs(upper, upper_paragraphs, 0x5A), 0u);
 }
 
+// The loader's own transfers see a critical error as the failure it is;
+// the main program's entry keeps the "ignore" answer of its vector table.
 TEST_F(popup, the_entry_keeps_the_ignore_answer_for_its_own_critical_errors)
 {
     sim::set_env("TEMP", "C:\\TMP");

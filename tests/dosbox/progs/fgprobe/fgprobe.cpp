@@ -22,8 +22,8 @@
 //               stand-in's count grows), then memory, vectors and DOS's state
 //               for this program (current PSP, DTA, Ctrl-Break checking,
 //               switched on for the series, allocation strategy and upper
-//               memory link) are checked; the first press
-//               without a pop-up ends the series
+//               memory link) are checked; the first press without a
+//               pop-up ends the series
 //   NOPOP n     press n times; each waits a second for a pop-up that should
 //               not come, then checks as POP does
 //   DISKFREE d  free bytes on drive d
