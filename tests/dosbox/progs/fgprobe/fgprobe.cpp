@@ -34,6 +34,8 @@
 //               21h 5803h; print the link state as 5802h gives it
 //   STRATEGY hh DOS's allocation strategy (5801h, hex: 80 high first);
 //               print it as 5800h gives it
+//   DISKIF      an INT 13h call (AH=01h) made with interrupts enabled:
+//               print whether they still are after it
 //   RUN p t     start program p with the command tail t (one word) and
 //               this program's environment, and print its exit status: a
 //               qvload started so lies after this foreground in memory
@@ -594,6 +596,15 @@ void set_strategy(uint16_t strategy)
     rt::printf("strategy=%04X\n", unsigned(r.ax));
 }
 
+void print_disk_interrupt_flag()
+{
+    constexpr uint16_t FLAGS_IF = 0x0200;
+    uint16_t ax = 0x0100, dx = 0, flags;
+    asm volatile("sti\n\tint $0x13\n\tpushfw\n\tpopw %w2\n\tsti"
+                 : "+a"(ax), "+d"(dx), "=r"(flags) : : "memory", "cc");
+    rt::printf("diskif=%u\n", (flags & FLAGS_IF) ? 1u : 0u);
+}
+
 int usage(const char* word)
 {
     rt::printf("FGPROBE: cannot run %s\n", word);
@@ -618,6 +629,8 @@ int main(int argc, char** argv)
             print_memory_blocks();
         } else if (rt::stricmp(word, "PIC") == 0) {
             print_pic();
+        } else if (rt::stricmp(word, "DISKIF") == 0) {
+            print_disk_interrupt_flag();
         } else if (rt::stricmp(word, "TIMER") == 0 || rt::stricmp(word, "IDLE") == 0) {
             wait_in_idle_calls = rt::stricmp(word, "IDLE") == 0;
         } else if (!value) {
