@@ -2,7 +2,9 @@
 // medium (EMS, then XMS, then the swap file), reports the choice, and saves
 // the image and the vector table. Runs inside the main program's multiplex
 // call, on the pop-up stack, with interrupts enabled; initialisation code.
+#include "loader/conventional_memory.h"
 #include "loader/driver_functions.h"
+#include "loader/irq_masks.h"
 #include "loader/messages.h"
 #include "loader/swap_engine.h"
 
@@ -89,6 +91,7 @@ void choose_medium()
     if (!swap_error) {
         swap_memory(PART_IMAGE, TO_SWAP_SPACE);
         swap_vectors(SLOT_MAIN_PROGRAM, TO_SWAP_SPACE);
+        main_irq_masks = pic_masks();
     }
     close_swap();
     if (swap_error && swap_handle) dos_delete(swap_path);
@@ -101,7 +104,11 @@ uint16_t register_popup(far_address block)
     // The critical-error hook in force answers "fail" for the loader's own
     // transfers, so that a failed write is seen as one.
     critical_error_answer = CRITICAL_ERROR_FAIL;
+    // The image is measured and saved with upper memory unlinked, as every
+    // pop-up's entry sees it; the main program's own settings come back.
+    allocation_state main_allocation = dos_exchange_allocation(CONVENTIONAL_ONLY);
     choose_medium();
+    dos_exchange_allocation(main_allocation);
     critical_error_answer = CRITICAL_ERROR_IGNORE;
     if (swap_error) return 0xFFFF;
     registered = 1;

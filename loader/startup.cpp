@@ -1,5 +1,6 @@
 // The loader's start: the initialisation in its fixed order, the EXEC of
 // the main program, and staying resident or undoing everything.
+#include "loader/conventional_memory.h"
 #include "loader/dos_layout.h"
 #include "loader/hook_entries.h"
 #include "loader/hook_tables.h"
@@ -79,7 +80,9 @@ int16_t qvload_main()
     poke8(psp_segment, PSP_TAIL_LENGTH + 1, CR);
     if (!build_swap_name()) {
         print_bios(MSG_SWAP_DIRECTORY_TOO_LONG);
-        return 0;
+        // TEMP belongs to every program: one it is too long for qvload
+        // leaves no swap directory, and the disk is not offered.
+        if (swap_directory_given_by_switch()) return 0;
     }
     detect_xms();
     detect_ems();
@@ -91,6 +94,8 @@ int16_t qvload_main()
     loader_dta = dos_get_dta();
     detect_mouse();
 
+    find_memory_top();
+
     fill_hook_tables();
     install_hooks(permanent_hooks);
 
@@ -101,6 +106,9 @@ int16_t qvload_main()
     swap_error = 0;
     far_address divide_error = dos_get_vector(DIVIDE_ERROR_VECTOR);
 
+    // The main program is loaded, with its environment, into conventional
+    // memory, as a plain start does it also under LOADHIGH.
+    allocation_state user_allocation = dos_exchange_allocation(CONVENTIONAL_ONLY);
     registration_open = 1;
     uint16_t outcome = dos_exec(program_path, &exec_block);
     bool failed = outcome != 0;
@@ -109,6 +117,7 @@ int16_t qvload_main()
         failed = uint8_t(outcome) != 0;
     }
     registration_open = 0;
+    dos_exchange_allocation(user_allocation);
     if (swap_error) failed = true;
 
     dos_set_vector(DIVIDE_ERROR_VECTOR, divide_error);

@@ -23,10 +23,13 @@ void scan_environment(uint16_t environment);
 bool build_program_path(uint16_t environment);
 // The switches + - E X P of the command tail at PSP offset 80h.
 void apply_switches();
-// swap_path: the directory, a '\' unless it ends in one, "QVMSWAP.000".
-// False when the directory (from TEMP or P) does not fit in swap_path;
-// swap_path is then empty.
+// swap_path: the directory made a full path (drive, and directory from the
+// root), a '\' unless it ends in one, "QVMSWAP.000". False when the
+// directory (from TEMP or P) does not fit in swap_path; swap_path is then
+// empty.
 bool build_swap_name();
+// The swap directory came from the P switch (not from TEMP).
+bool swap_directory_given_by_switch();
 
 void detect_xms();
 void detect_ems();

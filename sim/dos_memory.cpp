@@ -13,6 +13,9 @@ constexpr uint16_t SHELL_ENVIRONMENT_PARAGRAPHS = 0x002F;
 constexpr uint16_t NEEDED_FOR_SHELL = SHELL_PSP_PARAGRAPHS + SHELL_ENVIRONMENT_PARAGRAPHS + 3;
 
 uint16_t shell_psp_segment = 0;
+uint16_t strategy = 0;
+bool upper_memory_present = false;
+constexpr uint16_t UPPER_MEMORY_LINK_MCB = uint16_t(CONVENTIONAL_TOP_SEGMENT - 1);
 
 void write_mcb(uint16_t header, uint8_t signature, uint16_t owner, uint16_t paragraphs)
 {
@@ -160,6 +163,36 @@ void link_upper_memory()
     write_mcb(header, MCB_MIDDLE, peek16(header, MCB_OWNER), uint16_t(system_header - header - 1));
     write_mcb(system_header, MCB_MIDDLE, DOS_OWNER, uint16_t(UPPER_MEMORY_MCB - system_header - 1));
     write_mcb(UPPER_MEMORY_MCB, MCB_LAST, 0, uint16_t(UPPER_MEMORY_END - UPPER_MEMORY_MCB - 1));
+    upper_memory_present = true;
+}
+
+uint16_t allocation_strategy() { return strategy; }
+void set_allocation_strategy(uint16_t s) { strategy = s; }
+
+namespace {
+// The block whose successor is the link into upper memory, or 0.
+uint16_t block_before_upper_memory()
+{
+    for (uint16_t header = FIRST_MCB_SEGMENT; valid(header); header = next_header(header)) {
+        if (next_header(header) == UPPER_MEMORY_LINK_MCB) return header;
+        if (peek8(header, 0) != MCB_MIDDLE) break;
+    }
+    return 0;
+}
+} // namespace
+
+bool upper_memory_linked()
+{
+    const uint16_t header = upper_memory_present ? block_before_upper_memory() : 0;
+    return header != 0 && peek8(header, 0) == MCB_MIDDLE;
+}
+
+bool set_upper_memory_link(bool linked)
+{
+    const uint16_t header = upper_memory_present ? block_before_upper_memory() : 0;
+    if (header == 0) return false;
+    poke8(header, 0, linked ? MCB_MIDDLE : MCB_LAST);
+    return true;
 }
 
 uint16_t shell_psp() { return shell_psp_segment; }
@@ -169,6 +202,8 @@ void reset_dos_memory()
 {
     reset_dos_process();
     build_chain(DEFAULT_FIRST_FREE_MCB);
+    strategy = 0;
+    upper_memory_present = false;
 }
 } // namespace parts
 

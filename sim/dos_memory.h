@@ -51,6 +51,13 @@ void set_first_free_mcb(uint16_t header);
 constexpr uint16_t UPPER_MEMORY_MCB = 0xC7FF;
 constexpr uint16_t UPPER_MEMORY_END = 0xE000;
 void link_upper_memory();
+// 5800h-5803h: the allocation strategy is kept (48h stays first fit from
+// the first block); the link state is the signature of the block before
+// upper memory. Without upper memory, 5803h is refused (false).
+uint16_t allocation_strategy();
+void set_allocation_strategy(uint16_t strategy);
+bool upper_memory_linked();
+bool set_upper_memory_link(bool linked);
 // The shell's PSP (COMMAND.COM, the parent of every program a test starts).
 uint16_t shell_psp();
 

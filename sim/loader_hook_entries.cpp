@@ -6,7 +6,9 @@
 //   timer, idle, keyboard: every register kept; the previous handler is
 //     called first (the keyboard's after the hot-key test), and the C++
 //     decision only runs when it can matter;
-//   disk: counts, and hands back every register and flag the BIOS returned;
+//   disk: counts, and hands back every register and the result flags the
+//     BIOS returned (the interrupt flag, which sim/interrupts.h keeps, is
+//     the caller's);
 //   video: counts; registers as the BIOS left them, the caller's flags;
 //   multiplex: AH other than F2h goes to the previous handler untouched;
 //     F2h answers in AX, every other register and the flags kept;

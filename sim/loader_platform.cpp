@@ -9,9 +9,11 @@
 #include <string.h>
 
 #include "dialer/platform/port_io.h"
+#include "dialer/serial/pic_registers.h"
 #include "loader/resident_state.h"
 #include "sim/bios.h"
 #include "sim/cpu.h"
+#include "sim/disk.h"
 #include "sim/dos_files.h"
 #include "sim/dos_memory.h"
 #include "sim/dos_process.h"
@@ -87,6 +89,13 @@ void disable_interrupts() { ::platform::disable_interrupts(); }
 void enable_interrupts() { ::platform::enable_interrupts(); }
 uint8_t port_in(uint16_t port) { return ::platform::inb(port); }
 void port_out(uint16_t port, uint8_t value) { ::platform::outb(port, value); }
+uint16_t pic_masks() { return uint16_t(::platform::inb(PIC_MASTER_MASK) | ::platform::inb(PIC_SLAVE_MASK) << 8); }
+void set_pic_masks(uint16_t masks)
+{
+    ::platform::outb(PIC_MASTER_MASK, uint8_t(masks));
+    ::platform::outb(PIC_SLAVE_MASK, uint8_t(masks >> 8));
+}
+void narrow_pic_masks(uint16_t masks) { set_pic_masks(uint16_t(pic_masks() | masks)); }
 
 // The tiny model: the code segment is the PSP's.
 uint16_t code_segment() { return psp_segment; }
@@ -158,6 +167,26 @@ bool dos_free_block(uint16_t segment)
 {
     sim::note("free");
     return sim::dos_free(segment) == 0;
+}
+
+uint16_t dos_exchange_allocation(uint16_t state)
+{
+    const uint16_t in_force = uint16_t((sim::allocation_strategy() & 0xFF) | (sim::upper_memory_linked() ? 0x100 : 0));
+    sim::note("link", state >> 8, 1);
+    sim::set_upper_memory_link((state >> 8) != 0);
+    sim::note("strategy", state & 0xFF, 2);
+    sim::set_allocation_strategy(state & 0xFF);
+    return in_force;
+}
+
+uint8_t dos_current_drive() { return uint8_t(sim::current_directory()[0] - 'A'); }
+
+bool dos_current_directory(uint8_t drive, char* buffer)
+{
+    const std::string current = sim::current_directory();       // "C:\" or "C:\SUB"
+    if (drive != current[0] - 'A' + 1 || current.size() - 3 + 1 > 64) return false;
+    memcpy(buffer, current.c_str() + 3, current.size() - 3 + 1);
+    return true;
 }
 
 uint16_t dos_exec(const char* path, const exec_parameter_block* block)

@@ -32,6 +32,12 @@ void disable_interrupts();                    // CLI
 void enable_interrupts();                     // STI
 uint8_t port_in(uint16_t port);               // IN AL, DX
 void port_out(uint16_t port, uint8_t value);  // OUT DX, AL
+// The 8259s' interrupt masks (ports 21h and A1h): the master's in the low
+// byte, the slave's in the high byte.
+uint16_t pic_masks();
+void set_pic_masks(uint16_t masks);
+// Masks the lines set in masks as well; the others stay as they are.
+void narrow_pic_masks(uint16_t masks);
 
 // The loader's own segments: its PSP's segment is psp_segment (from DOS);
 // code_segment is what the loaded-high test and the mouse test compare.
@@ -65,11 +71,21 @@ void dos_set_dta(far_address dta);                          // 1Ah
 uint8_t dos_get_break();                                    // 3300h, DL
 void dos_set_break(uint8_t on);                             // 3301h, DL
 far_address dos_indos_address();                            // 34h, ES:BX
+uint8_t dos_current_drive();                                // 19h: 0 = A
+// 47h, DL = drive (1 = A): the drive's current directory from its root,
+// without drive and leading '\', into buffer (64 bytes); false when DOS
+// refuses the drive.
+bool dos_current_directory(uint8_t drive, char* buffer);
 
 // 4Ah with ES = segment, BX = paragraphs; true when DOS did it.
 bool dos_resize_block(uint16_t segment, uint16_t paragraphs);
 // 49h with ES = segment; true when DOS did it.
 bool dos_free_block(uint16_t segment);
+// DOS's allocation strategy (5800h, AL) in the low byte and its upper
+// memory link (5802h, AL) in the high byte: puts state in force (5803h,
+// then 5801h) and returns what was. A DOS without upper memory refuses the
+// link; that is not reported.
+uint16_t dos_exchange_allocation(uint16_t state);
 
 // The EXEC parameter block of function 4B00h, in DOS's layout.
 struct __attribute__((packed)) exec_parameter_block {

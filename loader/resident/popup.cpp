@@ -9,9 +9,11 @@
 // run, the critical-error vector is the loader's hook answering "fail"; the
 // main program's entry runs with its own vector table and the "ignore"
 // answer.
+#include "loader/conventional_memory.h"
 #include "loader/dos_layout.h"
 #include "loader/hook_entries.h"
 #include "loader/hook_tables.h"
+#include "loader/irq_masks.h"
 #include "loader/resident_hooks.h"
 #include "loader/resident_state.h"
 #include "loader/swap_engine.h"
@@ -61,7 +63,13 @@ bool mouse_driver_above_loader()
 // Main program in, entry called, foreground back. The foreground is saved.
 void run_main_program()
 {
+    // The interrupt controllers' masks come in and go out with their
+    // vector tables; while a table is exchanged only the lines open in
+    // both sets are open.
+    uint16_t foreground_masks = pic_masks();
+    narrow_pic_masks(main_irq_masks);
     swap_vectors(SLOT_MAIN_PROGRAM, TO_MEMORY);
+    set_pic_masks(main_irq_masks);
     far_address main_critical_error = guard_critical_errors();
     if (mouse_state_usable) mouse_state_call(MOUSE_SAVE_STATE);
     if (mouse_driver_above_loader())
@@ -72,14 +80,20 @@ void run_main_program()
     saved_mcb_paras = peek16(mcb, MCB_SIZE);
     poke16(mcb, MCB_SIZE, full_block_paras);
     if (!swap_error) {
+        // The chain in memory is the registration's: the foreground's link
+        // state and strategy are changed and put back over it.
+        allocation_state foreground_allocation = dos_exchange_allocation(CONVENTIONAL_ONLY);
         unguard_critical_errors(main_critical_error);
         call_popup_entry(registration.popup_entry);
         guard_critical_errors();
+        dos_exchange_allocation(foreground_allocation);
     }
     poke16(mcb, MCB_SIZE, saved_mcb_paras);
 
     swap_memory(PART_FOREGROUND, TO_MEMORY);
+    narrow_pic_masks(foreground_masks);
     swap_vectors(SLOT_FOREGROUND, TO_MEMORY);
+    set_pic_masks(foreground_masks);
 }
 
 } // namespace

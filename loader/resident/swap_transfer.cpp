@@ -3,6 +3,7 @@
 // largest chunk each medium allows, and releasing the swap space.
 // Interrupt context during a pop-up; inside the main program's multiplex
 // call at registration.
+#include "loader/conventional_memory.h"
 #include "loader/driver_functions.h"
 #include "loader/dos_layout.h"
 #include "loader/swap_engine.h"
@@ -95,14 +96,11 @@ uint16_t ems_call(ems_registers& r)
 
 bool last_memory_block(memory_block& last)
 {
-    uint16_t header = uint16_t(psp_segment - 1);
-    uint8_t signature;
-    while ((signature = peek8(header, MCB_SIGNATURE)) == MCB_MIDDLE) {
-        uint16_t next = uint16_t(header + peek16(header, MCB_SIZE) + 1);
-        if (next <= header) return false;             // runs past the top of memory
+    uint16_t header = uint16_t(psp_segment - 1), next;
+    while ((next = block_after(header)) != LAST_BLOCK) {
+        if (next == BROKEN_CHAIN) return false;
         header = next;
     }
-    if (signature != MCB_LAST) return false;
     last.header = header;
     last.owner = peek16(header, MCB_OWNER);
     last.size = peek16(header, MCB_SIZE);
@@ -116,12 +114,12 @@ uint16_t compute_footprint()
         swap_error = 1;
         return 0;
     }
-    bool later_owner = last.owner > psp_segment;
-    if (region_base <= last.header)
-        return uint16_t(last.header - region_base + 1 + (later_owner ? last.size : 0));
-    uint32_t end = uint32_t(last.header) + last.size;
-    if (later_owner && end >= region_base) return uint16_t(end - region_base + 1);
-    return 0;
+    // Everything from region_base up to the last block's header, and the
+    // block itself when it belongs to a program started after the loader.
+    // The walk ends below the top of conventional memory, so the count
+    // fits 16 bits; it is taken in 32.
+    uint32_t end = uint32_t(last.header) + 1 + (last.owner > psp_segment ? last.size : 0);
+    return end > region_base ? uint16_t(end - region_base) : 0;
 }
 
 void open_swap()

@@ -1,4 +1,5 @@
 // can_unload and teardown.
+#include "loader/conventional_memory.h"
 #include "loader/dos_layout.h"
 #include "loader/hook_tables.h"
 #include "loader/resident_hooks.h"
@@ -13,14 +14,13 @@ uint16_t can_unload()
 {
     // Nothing but free memory may follow the loader's block. DOS leaves
     // neighbouring free blocks unmerged until it next allocates, so free
-    // 'M' blocks before the last one count as the free rest too.
-    uint16_t header = uint16_t(psp_segment + peek16(uint16_t(psp_segment - 1), MCB_SIZE));
-    while (peek8(header, MCB_SIGNATURE) == MCB_MIDDLE && peek16(header, MCB_OWNER) == 0) {
-        uint16_t next = uint16_t(header + peek16(header, MCB_SIZE) + 1);
-        if (next <= header) return 0;
+    // 'M' blocks before the last one count as the free rest too. The walk
+    // ends with conventional memory, as compute_footprint's does.
+    uint16_t header = uint16_t(psp_segment + peek16(uint16_t(psp_segment - 1), MCB_SIZE)), next;
+    while ((next = block_after(header)) != LAST_BLOCK) {
+        if (next == BROKEN_CHAIN || peek16(header, MCB_OWNER) != 0) return 0;
         header = next;
     }
-    if (peek8(header, MCB_SIGNATURE) != MCB_LAST) return 0;
     for (const HookEntry* hook = permanent_hooks; hook->vector; ++hook)
         if (dos_get_vector(uint8_t(hook->vector)) != hook->hook_routine) return 0;
     return 1;

@@ -58,6 +58,7 @@
 #define BIOS_KEYBOARD_FLAGS 0x17
 #define SHIFT_KEY_BITS 0x0F
 #define HOTKEY_SHIFT_OFFSET 6           // in registration_block
+#define FLAGS_IF 0x0200                 // the interrupt flag
 
 // The C++ they call (loader/resident_hooks.h).
 #define TIMER_HOOK _ZN6loader10timer_hookEv
@@ -114,14 +115,26 @@ keyboard_decision:                      // EAX = the frame; its AL = the byte re
         movzbl  (%eax), %eax
         jmp     KEYBOARD_HOOK
 
+// The caller gets the BIOS's result flags (carry: error) with its own
+// interrupt flag: a BIOS that returns with a plain IRET hands back the
+// disabled interrupts of its entry.
 disk_entry:
         pushf
         incw    %cs:disk_busy
         lcallw  *%cs:old_int13
-        pushf                           // the flags the BIOS returned (carry: error)
+        pushf                           // the BIOS's flags; then BP, AX
         decw    %cs:disk_busy
+        pushw   %bp
+        movw    %sp, %bp
+        pushw   %ax
+        movw    2(%bp), %ax
+        andw    $~FLAGS_IF, %ax
+        andw    $FLAGS_IF, 8(%bp)       // the caller's flags in its IRET frame
+        orw     %ax, 8(%bp)
+        popw    %ax
+        popw    %bp
         popf
-        lret    $2
+        iret
 
 video_entry:
         pushf

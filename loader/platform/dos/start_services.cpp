@@ -33,6 +33,8 @@ namespace platform {
 namespace {
 
 constexpr uint16_t DOS_CREATE = 0x3C00;
+constexpr uint16_t DOS_CURRENT_DRIVE = 0x1900;
+constexpr uint16_t DOS_CURRENT_DIRECTORY = 0x4700;
 constexpr uint16_t DOS_INDOS_ADDRESS = 0x3400;
 constexpr uint16_t DOS_RESIZE_BLOCK = 0x4A00;
 constexpr uint16_t DOS_CHILD_STATUS = 0x4D00;
@@ -53,6 +55,22 @@ far_address dos_indos_address()
     asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
                  : "=r"(segment), "=b"(offset) : "a"(DOS_INDOS_ADDRESS) : "memory");
     return make_far(segment, offset);
+}
+
+uint8_t dos_current_drive()
+{
+    uint16_t ax = DOS_CURRENT_DRIVE;
+    asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+    return uint8_t(ax);
+}
+
+bool dos_current_directory(uint8_t drive, char* buffer)
+{
+    uint16_t ax = DOS_CURRENT_DIRECTORY;
+    uint32_t si = near_offset(buffer);
+    asm volatile("int $0x21\n\tjnc 1f\n\tmovw $0xFFFF, %%ax\n1:"
+                 : "+a"(ax), "+S"(si) : "d"(uint16_t(drive)) : "cc", "memory");
+    return ax != FILE_ERROR;
 }
 
 bool dos_resize_block(uint16_t segment, uint16_t paragraphs)

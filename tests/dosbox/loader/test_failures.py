@@ -51,12 +51,27 @@ class FailedStartTest(q.LoaderTestCase):
         self.assertBytesEqual(b"QVM: registration refused (FFFF)\r\n", result.stdout,
                               "QVM.EXE's output")
 
-    def test_swap_directory_too_long_is_refused_before_anything_changes(self):
+    def test_swap_directory_too_long(self):
         # 78 characters: with the backslash, QVMSWAP.000 and the NUL, one
-        # more than the 90 bytes of the swap file name.
-        result = self.run_failing([], ["SET TEMP=C:\\" + "D" * 75])
-        self.check_failed_start(result, "\a\r\nSwap directory too long (at most 77 characters)\r\n")
-        self.assertBytesEqual(b"", result.stdout, "QVM.EXE's output")
+        # more than the 90 bytes of the swap file name. A P switch is
+        # refused before anything changes; TEMP, which belongs to every
+        # program, only leaves no swap directory, once said.
+        too_long = "\a\r\nSwap directory too long (at most 77 characters)\r\n"
+        directory = "C:\\" + "D" * 75
+        with self.subTest(given="P"):
+            result = self.run_failing(["P" + directory], [])
+            self.check_failed_start(result, too_long)
+            self.assertBytesEqual(b"", result.stdout, "QVM.EXE's output")
+        with self.subTest(given="TEMP, disk only"):
+            result = self.run_failing(["-EX"], ["SET TEMP=" + directory])
+            self.check_failed_start(result, too_long + "  Swapping disabled\r\n" + q.CANNOT_LOAD
+                                    + q.SWAP_FILE_ERROR)
+        with self.subTest(given="TEMP, EMS"):
+            result = self.run_loader(setup=["SET TEMP=" + directory],
+                                     after=[q.probe("STATE", "AFTER.TXT")])
+            self.assertExitCode(result, 0)
+            self.assertScreenStartsWith(too_long + "  Swapping to EMS\r\n", result)
+            self.assertEqual("00FF", q.fields(q.report(result, "AFTER.TXT"), "state")["f200"])
 
     def test_disk_too_full_for_the_image(self):
         files = {"DISK.IMG": q.fat_image(DISK_KB), "FILLER.BIN": bytes(FILLER_BYTES)}

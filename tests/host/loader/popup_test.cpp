@@ -1,6 +1,9 @@
 // The pop-up: its steps in order, what the main program's entry finds, the
 // foreground put back byte for byte, saves that fail, the chunks of the
-// foreground's transfers, the mouse, and the unload.
+// foreground's transfers, the interrupt masks, upper memory, the mouse, and
+// the unload.
+#include "sim/dos_memory.h"
+#include "sim/memory.h"
 #include "tests/host/loader/loader_fixture.h"
 
 namespace qvload_test {
@@ -67,7 +70,9 @@ TEST_F(popup, steps_in_order_and_what_the_entry_finds)
         fg, "write", "seek 1024", "write",                   // the foreground out
         "seek 0", "read",                                      // the main program's vector table in
         "mouse 16", "seek 2048", "read",                       // its mouse state kept, its image in
+        "link 0", "strategy 00",                               // upper memory unlinked, low first
         "entry",
+        "link 0", "strategy 00",                               // the foreground's put back
         fg, "read", "seek 1024", "read",                       // the foreground back
         "close", "mouse 17", psp_step(foreground_psp), "dta", "break 1",
     };
@@ -207,8 +212,22 @@ TEST_F(popup, a_failed_save_leaves_the_foreground_as_it_was)
     // again before it ends.
     const auto broken_chain = [] { sim::poke8(uint16_t(sim::current_psp() - 1), 0, 'X'); };
     const auto mended_chain = [] { sim::poke8(uint16_t(sim::current_psp() - 1), 0, sim::MCB_LAST); };
+    // The foreground's block, the last, made to run past 1 MB (its size
+    // added to its header in 16 bits wraps round) or past the top of
+    // conventional memory, and put right again.
+    static uint16_t own_size;
+    const auto own_block_size = [](uint32_t end) {
+        return [end] {
+            const uint16_t header = uint16_t(sim::current_psp() - 1);
+            own_size = sim::peek16(header, MCB_SIZE);
+            sim::poke16(header, MCB_SIZE, uint16_t(end - header - 1));
+        };
+    };
+    const auto own_size_back = [] { sim::poke16(uint16_t(sim::current_psp() - 1), MCB_SIZE, own_size); };
     const struct { const char* name; std::function<void()> medium, fault, undo; } cases[] = {
         {"broken memory chain", [] { sim::install_ems(); }, broken_chain, mended_chain},
+        {"last block past 1 MB", [] { sim::install_ems(); }, own_block_size(0x10000 + 0x0800), own_size_back},
+        {"last block past the top", [] { sim::install_ems(); }, own_block_size(0xA001), own_size_back},
         {"disk full", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::set_disk_free_bytes(100000); }, nullptr},
         {"seek fails", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::make_seek_fail(SWAP_FILE); }, nullptr},
         {"open fails", [] { sim::set_env("TEMP", "C:\\TMP"); }, [] { sim::make_open_fail(SWAP_FILE); }, nullptr},
@@ -244,6 +263,48 @@ TEST_F(popup, a_failed_save_leaves_the_foreground_as_it_was)
         EXPECT_EQ(multiplex(INSTALLED_CHECK), 0x00FF);          // still resident
     }
     EXPECT_GT(sim::critical_errors_raised(), 0u);
+}
+
+// The 8259s' masks of the registration are in force while the entry runs;
+// the foreground's come back with its vector table.
+TEST_F(popup, interrupt_masks_travel_with_the_vector_tables)
+{
+    const auto masks = [] { return std::make_pair(platform::inb(PIC_MASTER_MASK), platform::inb(PIC_SLAVE_MASK)); };
+    sim::install_ems();
+    platform::outb(PIC_MASTER_MASK, 0xF8);
+    platform::outb(PIC_SLAVE_MASK, 0xEE);
+    start_resident();
+    std::pair<uint8_t, uint8_t> during{}, after{};
+    entry_action() = [&] { during = masks(); };
+    run_foreground([&] {
+        platform::outb(PIC_MASTER_MASK, 0xE8);                // IRQ 4 open: the foreground's UART
+        platform::outb(PIC_SLAVE_MASK, 0xEC);
+        pop_up();
+        after = masks();
+        platform::outb(PIC_MASTER_MASK, 0xF8);
+        platform::outb(PIC_SLAVE_MASK, 0xEE);
+    });
+    ASSERT_EQ(entry_calls().size(), 1u);
+    EXPECT_EQ(during, std::make_pair(uint8_t(0xF8), uint8_t(0xEE)));
+    EXPECT_EQ(after, std::make_pair(uint8_t(0xE8), uint8_t(0xEC)));
+}
+
+// Upper memory linked into the chain after qvload: the pop-up measures the
+// foreground up to the top of conventional memory and leaves upper memory
+// alone.
+TEST_F(popup, a_foreground_with_upper_memory_linked_pops_up)
+{
+    sim::install_ems();
+    start_resident();
+    sim::link_upper_memory();
+    const uint16_t upper = uint16_t(sim::UPPER_MEMORY_MCB + 1);
+    const uint32_t upper_paragraphs = sim::UPPER_MEMORY_END - upper;
+    fill_pattern(upper, upper_paragraphs, 0x5A);
+    const uint32_t differs = run_foreground([&] { pop_up(); });
+    EXPECT_EQ(differs, 0u);
+    EXPECT_EQ(entry_calls().size(), 1u);
+    EXPECT_EQ(uint32_t(loader::region_base) + loader::foreground_paras, sim::CONVENTIONAL_TOP_SEGMENT - 1u);
+    EXPECT_EQ(pattern_differs(upper, upper_paragraphs, 0x5A), 0u);
 }
 
 // The loader's own transfers see a critical error as the failure it is;

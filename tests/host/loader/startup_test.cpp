@@ -1,6 +1,12 @@
 // qvload's start: the switches and TEMP, the medium they leave, the ends of
 // a start that fails and what is undone, the refused long paths, and a
 // second start.
+#include <algorithm>
+
+#include "loader/startup.h"
+#include "sim/disk.h"
+#include "sim/dos_memory.h"
+#include "sim/memory.h"
 #include "tests/host/loader/loader_fixture.h"
 
 namespace qvload_test {
@@ -39,21 +45,57 @@ TEST_F(startup, switches_and_drivers_choose_the_medium)
 
 TEST_F(startup, swap_file_name_from_temp_or_p)
 {
-    const struct { const char* temp; const char* tail; const char* file; } cases[] = {
-        {"C:\\TMP", "-EX", "C:\\TMP\\QVMSWAP.000"},
-        {"C:\\TMP\\", "-EX", "C:\\TMP\\QVMSWAP.000"},
-        {"= C:\\TMP", "-EX", "C:\\TMP\\QVMSWAP.000"},          // TEMP== C:\TMP: blanks and '=' skipped
-        {"C:\\LONGER\\DIR", "-EX PC:\\TMP", "C:\\TMP\\QVMSWAP.000"},  // P replaces, also when shorter
-        {nullptr, "-EXPC:\\", "C:\\QVMSWAP.000"},
+    // The directory is made a full path from the directory current at the start.
+    const struct { const char* temp; const char* tail; const char* current; const char* file; } cases[] = {
+        {"C:\\TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000"},
+        {"C:\\TMP\\", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000"},
+        {"= C:\\TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000"},          // TEMP== C:\TMP: blanks and '=' skipped
+        {"C:\\LONGER\\DIR", "-EX PC:\\TMP", "C:\\", "C:\\TMP\\QVMSWAP.000"},  // P replaces, also when shorter
+        {nullptr, "-EXPC:\\", "C:\\", "C:\\QVMSWAP.000"},
+        {"TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000"},
+        {"SWAP", "-EX", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000"},
+        {"c:SWAP", "-EX", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000"},
+        {"\\TMP", "-EX", "C:\\TMP\\SWAP", "C:\\TMP\\QVMSWAP.000"},
+        {nullptr, "-EX PSWAP", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         SetUp();
+        sim::make_directory("C:\\TMP\\SWAP");
+        sim::set_current_directory(c.current);
         if (c.temp != nullptr)
             sim::set_env("TEMP", c.temp);
         start_resident(c.tail);
         EXPECT_STREQ(loader::swap_path, c.file);
         EXPECT_TRUE(sim::file_exists(c.file));
+    }
+}
+
+// The environment scans stop at the end of the environment's block, also
+// for a block of 64 KB or more without the final empty string.
+TEST_F(startup, environment_scans_end_at_the_blocks_end)
+{
+    constexpr uint16_t ENVIRONMENT = 0x5000;
+    const struct { const char* name; uint16_t paragraphs; std::string last_bytes; const char* swap_path; } cases[] = {
+        {"64 KB without a zero byte", 0x1000, "", ""},
+        {"larger than a segment", 0x2000, "", ""},
+        {"TEMP without its NUL at the end", 0x1000, std::string("\0TEMP=C:\\X", 11), "C:\\X"},
+        {"TEMP's name at the very end", 0x1000, std::string("\0TEMP", 5), ""},
+        {"TEMP with only blanks at the end", 0x0800, std::string("\0TEMP  ", 7), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        sim::poke16(uint16_t(ENVIRONMENT - 1), sim::MCB_SIZE, c.paragraphs);
+        const uint32_t bytes = std::min<uint32_t>(uint32_t(c.paragraphs) * 16, 0x10000);
+        for (uint32_t i = 0; i < bytes; ++i)
+            sim::memory()[sim::linear(ENVIRONMENT, 0) + i] = 'A';
+        for (size_t i = 0; i < c.last_bytes.size(); ++i)
+            sim::memory()[sim::linear(ENVIRONMENT, 0) + bytes - c.last_bytes.size() + i] = uint8_t(c.last_bytes[i]);
+        loader::swap_path[0] = 0;
+        loader::scan_environment(ENVIRONMENT);
+        EXPECT_STREQ(loader::swap_path, c.swap_path);
+        loader::build_program_path(ENVIRONMENT);               // returns
     }
 }
 
@@ -155,15 +197,19 @@ TEST_F(startup, a_failed_start_undoes_in_its_fixed_order)
     }
 }
 
+// A P switch the user named for qvload is refused when too long; TEMP,
+// which belongs to every program, then only leaves no swap directory.
 TEST_F(startup, long_paths_are_refused_before_anything_is_changed)
 {
     const std::string dir77 = "C:\\" + std::string(74, 'A');
-    const struct { const char* name; std::string temp, own_path; bool refused; const char* message; } cases[] = {
-        {"swap directory of 77", dir77, "C:\\QVLOAD.COM", false, ""},
-        {"swap directory of 78", dir77 + "B", "C:\\QVLOAD.COM", true,
-         "\a\r\nSwap directory too long (at most 77 characters)\r\n"},
-        {"own path of 63", "C:\\TMP", "C:\\" + std::string(52, 'D') + "\\QVLOAD.COM", false, ""},
-        {"own path too long for QVM.EXE", "C:\\TMP", "C:\\" + std::string(54, 'D') + "\\QVLOAD.COM", true,
+    const std::string too_long = "\a\r\nSwap directory too long (at most 77 characters)\r\n";
+    const struct { const char* name; std::string temp, tail, own_path; bool refused; std::string message; } cases[] = {
+        {"swap directory of 77", dir77, "-EX", "C:\\QVLOAD.COM", false, CANNOT_LOAD + "\r\n"},
+        {"TEMP of 78", dir77 + "B", "-EX", "C:\\QVLOAD.COM", false, too_long + CANNOT_LOAD + "\r\n"},
+        {"P of 78", "C:\\TMP", "-EX P" + dir77 + "B", "C:\\QVLOAD.COM", true, too_long},
+        {"own path of 63", "C:\\TMP", "-EX", "C:\\" + std::string(52, 'D') + "\\QVLOAD.COM", false,
+         CANNOT_LOAD + "\r\n"},
+        {"own path too long for QVM.EXE", "C:\\TMP", "-EX", "C:\\" + std::string(54, 'D') + "\\QVLOAD.COM", true,
          "\a\r\nCannot load QVM.EXE: path too long\r\n"},
     };
     for (const auto& c : cases) {
@@ -171,14 +217,10 @@ TEST_F(startup, long_paths_are_refused_before_anything_is_changed)
         SetUp();
         sim::set_env("TEMP", c.temp);
         sim::set_program_path(c.own_path);
-        const sim::loader_result r = start("-EX");
-        if (c.refused) {
-            EXPECT_EQ(r.printed, c.message);
-            EXPECT_TRUE(std::find(sim::loader_calls().begin(), sim::loader_calls().end(), "set 08") ==
-                        sim::loader_calls().end());
-        } else {
-            EXPECT_EQ(r.printed, CANNOT_LOAD + "\r\n");           // got as far as the EXEC
-        }
+        const sim::loader_result r = start(c.tail);
+        EXPECT_EQ(r.printed, c.message);                      // not refused: got as far as the EXEC
+        EXPECT_EQ(std::find(sim::loader_calls().begin(), sim::loader_calls().end(), "set 08") ==
+                      sim::loader_calls().end(), c.refused);
         expect_all_undone();
     }
 }

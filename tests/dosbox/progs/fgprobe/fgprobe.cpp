@@ -21,12 +21,21 @@
 //   POP n       press the hot key n times; each pop-up is awaited (the
 //               stand-in's count grows), then memory, vectors and DOS's state
 //               for this program (current PSP, DTA, Ctrl-Break checking,
-//               switched on for the series) are checked; the first press
-//               without a pop-up ends the series
+//               switched on for the series, allocation strategy and upper
+//               memory link) are checked; the first press without a
+//               pop-up ends the series
 //   NOPOP n     press n times; each waits a second for a pop-up that should
 //               not come, then checks as POP does
 //   DISKFREE d  free bytes on drive d
 //   MCB         DOS's chain of memory blocks, one line a block
+//   PIC         the 8259s' masks and in-service registers (master byte
+//               first) and the vectors of IRQ 0 to 7 (08h-0Fh)
+//   UMB n       upper memory linked into DOS's chain (1) or not (0), INT
+//               21h 5803h; print the link state as 5802h gives it
+//   STRATEGY hh DOS's allocation strategy (5801h, hex: 80 high first);
+//               print it as 5800h gives it
+//   DISKIF      an INT 13h call (AH=01h) made with interrupts enabled:
+//               print whether they still are after it
 //   RUN p t     start program p with the command tail t (one word) and
 //               this program's environment, and print its exit status: a
 //               qvload started so lies after this foreground in memory
@@ -69,6 +78,11 @@ constexpr uint8_t DOS_LIST_OF_LISTS = 0x52;
 constexpr uint8_t DOS_EXEC = 0x4B;
 constexpr uint8_t DOS_CHILD_STATUS = 0x4D;
 constexpr uint8_t DOS_GET_DTA = 0x2F;
+constexpr uint8_t DOS_MEMORY_STRATEGY = 0x58;   // AL 0/1 strategy, 2/3 upper memory link
+constexpr uint16_t MASTER_PIC = 0x20;            // command port; its mask at +1
+constexpr uint16_t SLAVE_PIC = 0xA0;
+constexpr uint8_t PIC_READ_IRR = 0x0A;           // OCW3
+constexpr uint8_t PIC_READ_ISR = 0x0B;
 constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
 constexpr uint8_t KEYBOARD_ENABLE = 0xF4;        // answered with FAh and IRQ 1
 constexpr uint8_t SHIFT_BITS = 0x0F;
@@ -258,10 +272,11 @@ struct series_result {
 struct dos_state {
     uint16_t psp, dta_segment, dta_offset;
     uint8_t break_checking;
+    uint16_t strategy, umb_link;
     bool operator==(const dos_state& o) const
     {
         return psp == o.psp && dta_segment == o.dta_segment && dta_offset == o.dta_offset
-               && break_checking == o.break_checking;
+               && break_checking == o.break_checking && strategy == o.strategy && umb_link == o.umb_link;
     }
 };
 
@@ -271,7 +286,11 @@ dos_state current_dos_state()
 {
     x86_regs r = make_regs(uint16_t(DOS_GET_DTA << 8));
     call_int21(&r);
-    return {current_psp(), r.es, r.bx, break_checking()};
+    x86_regs strategy = make_regs(dos_ax(DOS_MEMORY_STRATEGY, 0));
+    call_int21(&strategy);
+    x86_regs link = make_regs(dos_ax(DOS_MEMORY_STRATEGY, 2));
+    call_int21(&link);
+    return {current_psp(), r.es, r.bx, break_checking(), strategy.ax, uint16_t(link.ax & 0xFF)};
 }
 
 void set_break_checking(uint8_t on)
@@ -528,6 +547,64 @@ void print_disk_free(char drive)
     rt::printf("diskfree drive=%c bytes=%lu\n", char(rt::toupper(uint8_t(drive))), static_cast<unsigned long>(bytes));
 }
 
+uint8_t port_in(uint16_t port)
+{
+    uint8_t value;
+    asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
+    return value;
+}
+
+// The in-service register through OCW3, then the request register again
+// (what the BIOS leaves selected).
+uint8_t in_service(uint16_t command_port)
+{
+    port_out(command_port, PIC_READ_ISR);
+    uint8_t isr = port_in(command_port);
+    port_out(command_port, PIC_READ_IRR);
+    return isr;
+}
+
+void print_pic()
+{
+    asm volatile("cli");
+    uint8_t imr_master = port_in(MASTER_PIC + 1), imr_slave = port_in(SLAVE_PIC + 1);
+    uint8_t isr_master = in_service(MASTER_PIC), isr_slave = in_service(SLAVE_PIC);
+    asm volatile("sti");
+    rt::printf("pic imr=%02X%02X isr=%02X%02X", unsigned(imr_master), unsigned(imr_slave),
+               unsigned(isr_master), unsigned(isr_slave));
+    for (uint8_t v = 0x08; v <= 0x0F; ++v) print_vector(v);
+    rt::printf("\n");
+}
+
+void set_umb_link(uint16_t linked)
+{
+    x86_regs r = make_regs(dos_ax(DOS_MEMORY_STRATEGY, 3));
+    r.bx = linked;
+    call_int21(&r);
+    r = make_regs(dos_ax(DOS_MEMORY_STRATEGY, 2));
+    call_int21(&r);
+    rt::printf("umb link=%u\n", unsigned(r.ax & 0xFF));
+}
+
+void set_strategy(uint16_t strategy)
+{
+    x86_regs r = make_regs(dos_ax(DOS_MEMORY_STRATEGY, 1));
+    r.bx = strategy;
+    call_int21(&r);
+    r = make_regs(dos_ax(DOS_MEMORY_STRATEGY, 0));
+    call_int21(&r);
+    rt::printf("strategy=%04X\n", unsigned(r.ax));
+}
+
+void print_disk_interrupt_flag()
+{
+    constexpr uint16_t FLAGS_IF = 0x0200;
+    uint16_t ax = 0x0100, dx = 0, flags;
+    asm volatile("sti\n\tint $0x13\n\tpushfw\n\tpopw %w2\n\tsti"
+                 : "+a"(ax), "+d"(dx), "=r"(flags) : : "memory", "cc");
+    rt::printf("diskif=%u\n", (flags & FLAGS_IF) ? 1u : 0u);
+}
+
 int usage(const char* word)
 {
     rt::printf("FGPROBE: cannot run %s\n", word);
@@ -550,6 +627,10 @@ int main(int argc, char** argv)
             rt::printf("f202=%04X\n", unsigned(multiplex(LOADER_UNLOAD)));
         } else if (rt::stricmp(word, "MCB") == 0) {
             print_memory_blocks();
+        } else if (rt::stricmp(word, "PIC") == 0) {
+            print_pic();
+        } else if (rt::stricmp(word, "DISKIF") == 0) {
+            print_disk_interrupt_flag();
         } else if (rt::stricmp(word, "TIMER") == 0 || rt::stricmp(word, "IDLE") == 0) {
             wait_in_idle_calls = rt::stricmp(word, "IDLE") == 0;
         } else if (!value) {
@@ -577,6 +658,14 @@ int main(int argc, char** argv)
             ++i;
         } else if (rt::stricmp(word, "COPY") == 0) {
             run_copy(uint16_t(rt::atoi(value)));
+            ++i;
+        } else if (rt::stricmp(word, "UMB") == 0) {
+            set_umb_link(uint16_t(rt::atoi(value)));
+            ++i;
+        } else if (rt::stricmp(word, "STRATEGY") == 0) {
+            long strategy = parse_hex(value);
+            if (strategy < 0 || strategy > 0xFF) return usage(value);
+            set_strategy(uint16_t(strategy));
             ++i;
         } else if (rt::stricmp(word, "DISKFREE") == 0) {
             print_disk_free(value[0]);

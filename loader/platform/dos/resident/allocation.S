@@ -1,0 +1,34 @@
+// loader::platform::dos_exchange_allocation(uint16_t state), regparm (EAX
+// = state): DOS's allocation strategy in AL and upper memory link in AH put
+// in force, the previous ones returned likewise. Called from the pop-up
+// and the start-up; DOS may be entered (the pop-up's own conditions).
+
+        .code16
+        .text
+        .globl _ZN6loader8platform23dos_exchange_allocationEt
+
+#define DOS_GET_STRATEGY 0x5800
+#define DOS_SET_STRATEGY 0x5801
+#define DOS_GET_UMB_LINK 0x5802
+#define DOS_SET_UMB_LINK 0x5803
+
+_ZN6loader8platform23dos_exchange_allocationEt:
+        pushl   %ebx
+        movw    %ax, %cx                // CL: strategy, CH: link to set
+        movw    $DOS_GET_UMB_LINK, %ax
+        int     $0x21
+        movb    %al, %dh
+        movw    $DOS_GET_STRATEGY, %ax
+        int     $0x21
+        movb    %al, %dl
+        movzbw  %ch, %bx
+        movw    $DOS_SET_UMB_LINK, %ax
+        int     $0x21
+        movzbw  %cl, %bx
+        movw    $DOS_SET_STRATEGY, %ax
+        int     $0x21
+        movzwl  %dx, %eax
+        popl    %ebx
+        retl
+
+        .section .note.GNU-stack, "", @progbits

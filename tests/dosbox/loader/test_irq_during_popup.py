@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""A foreground whose device requests an interrupt while a pop-up runs gets
+that request after the pop-up, in its own handler: IRQLATE sends a byte
+through COM1 in loopback at 50 bit/s and presses the hot key at once; the
+byte comes back 200 ms later, while the stand-in holds its pop-up for a
+second. The line is masked with the foreground's vector table away, so the
+request waits at the 8259: the handler sees it once, about a second after
+the byte was sent, and nothing is left in service."""
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import qvload_runs as q  # noqa: E402
+
+HOLD_TICKS = 18                 # the stand-in's pop-up: about a second
+
+
+class IrqDuringPopupTest(q.LoaderTestCase):
+
+    def test_the_request_waits_for_the_foregrounds_handler(self):
+        result = self.run_loader(setup=[f"SET QVMSHOW={HOLD_TICKS}"],
+                                 after=["IRQLATE.COM > IRQ.TXT", q.probe("PIC", "PIC.TXT")],
+                                 serial={1: "dummy"})
+        self.assertExitCode(result, 0)
+        seen = q.fields(q.report(result, "IRQ.TXT"), "irqlate")
+        self.assertEqual({"popped": "1", "calls": "1", "byte": "5A", "cause": "04", "isr": "0000"},
+                         {k: seen[k] for k in ("popped", "calls", "byte", "cause", "isr")})
+        self.assertGreaterEqual(int(seen["ticks"]), HOLD_TICKS - 2, "the request came before the pop-up ended")
+        self.assertEqual("0000", q.fields(q.report(result, "PIC.TXT"), "pic")["isr"])
+
+
+if __name__ == "__main__":
+    q.harness.main()
