@@ -1,4 +1,5 @@
-// Filling the hook tables and hooking their vectors: start-up only.
+// Filling the hook tables and hooking their vectors, and the EXEC-time
+// table: start-up only.
 #include "loader/hook_entries.h"
 #include "loader/hook_tables.h"
 
@@ -15,6 +16,12 @@ constexpr hook_id EXEC_HANDLERS[EXEC_HOOK_COUNT] = {
 };
 
 } // namespace
+
+// Only the start-up hooks and unhooks these.
+HookEntry exec_hooks[EXEC_HOOK_COUNT + 1] = {
+    {0x24, &old_int24, 0}, {0x1B, &old_int1b, 0}, {0x23, &old_int23, 0},
+    {0, nullptr, 0},
+};
 
 void fill_hook_tables()
 {

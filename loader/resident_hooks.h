@@ -16,8 +16,21 @@ struct interrupt_frame {
     uint16_t ax, bx, cx, dx, si, di, bp, ds, es;
 };
 
-// INT 2Fh with AH = F2h.
-void multiplex_service(interrupt_frame& frame);
+// The multiplex functions, INT 2Fh with AH = F2h, and their answers in AX.
+// The entry answers all but the registration itself, every other register
+// and the flags kept: F200h 00FFh; F202h sets unload_requested, 0; F201h
+// once registered copies the block's hotkey_shift and hotkey_scan, FFFFh;
+// F201h neither registered nor while registration_open, and any other AL,
+// FFFFh.
+constexpr uint16_t MULTIPLEX_INSTALLED_CHECK = 0xF200;
+constexpr uint16_t MULTIPLEX_REGISTER = 0xF201;
+constexpr uint16_t MULTIPLEX_UNLOAD = 0xF202;
+constexpr uint16_t MULTIPLEX_INSTALLED = 0x00FF;
+constexpr uint16_t MULTIPLEX_FAILURE = 0xFFFF;
+
+// The first F201h while registration_open: register_popup with the block
+// at ES:BX; its answer in ax.
+void registration_service(interrupt_frame& frame);
 
 // INT 09h, before the previous handler, with the byte read from port 60h;
 // the entry calls it only while no pop-up is due or running. True when the

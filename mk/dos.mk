@@ -168,8 +168,16 @@ endef
 # qvload links nothing but its own code (its own start-up, no runtime), so
 # it can use the shorter register calling convention; its resident part
 # has to stay small.
-$(OUT)/QVLOAD.COM: $(call obj_of,$(LOADER_SRCS)) $(LOADER_SCRIPT)
+# The host build's simulated loader takes the block's sizes from
+# sim/loader_layout.h; the link fails while that differs from the map.
+LOADER_LAYOUT := sim/loader_layout.h
+$(OUT)/QVLOAD.COM: $(call obj_of,$(LOADER_SRCS)) $(LOADER_SCRIPT) tools/loader_layout.sh $(LOADER_LAYOUT)
 	$(call link,$(LOADER_SCRIPT),$(call obj_of,$(LOADER_SRCS)))
+	@sh tools/loader_layout.sh $(OBJ)/QVLOAD.COM.elf > $(OBJ)/loader_layout.h
+	@cmp -s $(OBJ)/loader_layout.h $(LOADER_LAYOUT) || { \
+	    echo "$(LOADER_LAYOUT) differs from QVLOAD.COM's link; the link gives:" >&2; \
+	    diff $(LOADER_LAYOUT) $(OBJ)/loader_layout.h >&2; \
+	    echo "(cp $(OBJ)/loader_layout.h $(LOADER_LAYOUT))" >&2; rm -f $@; exit 1; }
 $(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -mpreferred-stack-boundary=2 -fno-jump-tables -fomit-frame-pointer -malign-data=abi -Oz
 
 $(OBJ)/%.o: %.cpp

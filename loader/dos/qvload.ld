@@ -11,15 +11,18 @@
            resident data: state, hook tables, mouse_state, the pop-up and
              multiplex stacks; zero-initialised data is written into the
              file as zeros, so nothing needs clearing at start-up
-     qvload_init = __resident_end: the initialisation routine, its first byte
-           initialisation code, init-only constants, messages and data
+     qvload_init = __resident_end, on a paragraph: the initialisation
+           routine, its first byte; initialisation code, init-only
+           constants, messages and data. Once resident, the mouse state
+           buffer (mouse_state, as large as the driver asked at start-up)
+           lies here, over the initialisation code.
      __init_bss_start .. __init_bss_end: init-only zeroed data (cleared by
            the initialisation routine; not in the file)
      __init_stack_bottom .. __init_stack_top: the start-up stack
      __image_end: end of what the running loader uses
 
-   Resident size handed to DOS = paragraphs from the PSP to the paragraph
-   holding qvload_init, rounded up. The ELF output becomes the file with
+   Resident size handed to DOS = paragraphs from the PSP to qvload_init,
+   plus the mouse state buffer's, rounded up. The ELF output becomes the file with
    objcopy -O binary. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
@@ -36,7 +39,9 @@ SECTIONS
         */resident/*.o(.rodata .rodata.*)
         */resident/*.o(.data .data.*)
         */resident/*.o(.bss .bss.* COMMON)
+        . = ALIGN(16);
         __resident_end = .;
+        mouse_state = .;
         *(.text.init_routine)
         *(.text .text.*)
         *(.rodata .rodata.*)

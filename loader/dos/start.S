@@ -22,7 +22,6 @@ qvload_init:
         cld
         movw    %ax, psp_segment
         movw    %ax, popup_stack + 2
-        movw    %ax, multiplex_stack + 2
         movw    $__init_bss_start, %di
         movw    $__init_bss_end, %cx
         subw    %di, %cx

@@ -36,7 +36,7 @@ far_address guard_critical_errors()
 {
     far_address in_force = dos_get_vector(CRITICAL_ERROR_VECTOR);
     critical_error_answer = CRITICAL_ERROR_FAIL;
-    dos_set_vector(CRITICAL_ERROR_VECTOR, exec_hooks[0].hook_routine);
+    dos_set_vector(CRITICAL_ERROR_VECTOR, hook_entry_address(hook_id::critical_error));
     return in_force;
 }
 
@@ -63,7 +63,7 @@ void run_main_program()
 {
     swap_vectors(SLOT_MAIN_PROGRAM, TO_MEMORY);
     far_address main_critical_error = guard_critical_errors();
-    if (mouse_state_usable) mouse_state_call(MOUSE_SAVE_STATE);
+    if (mouse_state_bytes) mouse_state_call(MOUSE_SAVE_STATE);
     if (mouse_driver_above_loader())
         dos_set_vector(uint8_t(mouse_irq_vector), hook_entry_address(hook_id::mouse_irq_stub));
     swap_memory(PART_IMAGE, TO_MEMORY);
@@ -105,7 +105,7 @@ void popup()
     bool foreground_saved = !swap_error;
     if (foreground_saved) run_main_program();
     close_swap();
-    if (foreground_saved && mouse_state_usable) mouse_state_call(MOUSE_RESTORE_STATE);
+    if (foreground_saved && mouse_state_bytes) mouse_state_call(MOUSE_RESTORE_STATE);
 
     dos_set_psp(saved_psp);
     dos_set_dta(saved_dta);

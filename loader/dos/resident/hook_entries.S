@@ -17,14 +17,20 @@
 // - Video and multiplex: no frame is built when a call is passed on; every
 //   register, DS and BP included, goes through untouched. The video entry
 //   pushes the IRET frame of its call to the BIOS (6 bytes).
+// - Multiplex, AH = F2h: the entry answers F200h, F202h, a hot-key change
+//   (F201h once registered) and the undefined functions itself, in AX
+//   alone, on the caller's stack with nothing pushed beyond the INT's IRET
+//   frame and with interrupts disabled throughout: no stack of its own is
+//   needed, so none can overflow under a nested interrupt. Only the
+//   registration goes to C++.
 // - Timer and idle call the previous handler first (6 bytes on the
 //   interrupted stack), then go to C++ only when a pop-up is due and none
 //   runs. Keyboard reads port 60h first, chains at once while a pop-up is
 //   due or running or when the shift keys held are not exactly the hot
 //   key's (so no hot key at all while hotkey_shift is 0); only then does it
 //   ask C++ whether this is the hot key.
-// - C++ runs only on a loader-owned stack (call_on_popup_stack,
-//   call_on_multiplex_stack): on the interrupted stack only the near return
+// - C++ runs only on the loader's pop-up stack (call_on_popup_stack): on
+//   the interrupted stack only the near return
 //   address (2 bytes; the keyboard entry also AX, and DS for a moment)
 //   beyond the IRET frame.
 //   There every 32-bit general register, DS, ES, FS, GS and the whole ESP
@@ -35,8 +41,7 @@
 //   and the registration (the first F201h, which enables interrupts); none of
 //   these can run while another uses it: the keyboard and timer/idle entries
 //   only go there with popup_active and hotkey_pending clear, and the
-//   registration only happens while popup_active is still 1. Every other
-//   F2h multiplex call runs on the multiplex stack with interrupts off.
+//   registration only happens while popup_active is still 1.
 // - The scratch words below are used only with interrupts disabled: the C++
 //   may enable them, but the old SS:ESP is on the new stack by then, and
 //   interrupts are disabled again before the scratch words are read back.
@@ -45,25 +50,28 @@
         .text
 
 // Used at most, measured in DOSBox over registrations and pop-ups on each
-// medium: 176 and 68 bytes. The pop-up stack also takes the hardware
-// interrupts that nest while the pop-up has interrupts enabled.
+// medium: 176 bytes. The pop-up stack also takes the hardware interrupts
+// that nest while the pop-up has interrupts enabled.
 #define POPUP_STACK_BYTES 384
-#define MULTIPLEX_STACK_BYTES 112
 #define MULTIPLEX_ID 0xF2
+#define INSTALLED_CHECK 0x00
 #define REGISTER_FUNCTION 0x01
+#define UNLOAD_FUNCTION 0x02
+#define INSTALLED 0x00FF
+#define FAILURE 0xFFFF
 #define KEYBOARD_DATA_PORT 0x60
 #define PIC_COMMAND_PORT 0x20
 #define PIC_END_OF_INTERRUPT 0x20
 #define BIOS_DATA_SEGMENT 0x40
 #define BIOS_KEYBOARD_FLAGS 0x17
 #define SHIFT_KEY_BITS 0x0F
-#define HOTKEY_SHIFT_OFFSET 6           // in registration_block
+#define HOTKEY_SHIFT_OFFSET 6           // in registration_block, then hotkey_scan
 
 // The C++ they call (loader/resident_hooks.h).
 #define TIMER_HOOK _ZN6loader10timer_hookEv
 #define IDLE_HOOK _ZN6loader9idle_hookEv
 #define KEYBOARD_HOOK _ZN6loader13keyboard_hookEh
-#define MULTIPLEX_SERVICE _ZN6loader17multiplex_serviceERNS_15interrupt_frameE
+#define REGISTRATION_SERVICE _ZN6loader20registration_serviceERNS_15interrupt_frameE
 
 // Timer and idle: the previous handler first, then the decision when a
 // pop-up is due and none runs.
@@ -134,15 +142,29 @@ multiplex_entry:
         cmpb    $MULTIPLEX_ID, %ah
         je      1f
         ljmpw   *%cs:old_int2f
-1:      movw    $MULTIPLEX_SERVICE, %cs:entry_function
-        cmpb    $REGISTER_FUNCTION, %al
+1:      cmpb    $INSTALLED_CHECK, %al
         jne     2f
-        cmpw    $0, %cs:registration_open
-        je      2f
+        movw    $INSTALLED, %ax
+        iret
+2:      cmpb    $UNLOAD_FUNCTION, %al
+        jne     3f
+        movw    $1, %cs:unload_requested
+        xorw    %ax, %ax
+        iret
+3:      cmpb    $REGISTER_FUNCTION, %al
+        jne     5f
+        cmpw    $0, %cs:registered
+        je      4f
+        movw    %es:HOTKEY_SHIFT_OFFSET(%bx), %ax   // a hot-key change only
+        movw    %ax, %cs:registration + HOTKEY_SHIFT_OFFSET
+        jmp     5f
+4:      cmpw    $0, %cs:registration_open           // once per EXEC, while the
+        je      5f                                  // registration code is there
+        movw    $REGISTRATION_SERVICE, %cs:entry_function
         call    call_on_popup_stack
-        jmp     3f
-2:      call    call_on_multiplex_stack
-3:      movw    %cs:entry_ax, %ax
+        movw    %cs:entry_ax, %ax
+        iret
+5:      movw    $FAILURE, %ax
         iret
 
 critical_error_entry:
@@ -163,18 +185,13 @@ mouse_irq_stub:
 // the interrupt_frame (ax bx cx dx si di bp ds es) below them, calls
 // *entry_function, puts everything back. Leaves the function's AL in
 // entry_result and the frame's AX in entry_ax. Near call, interrupts off.
-call_on_multiplex_stack:
-        movl    %esp, %cs:scratch_esp
-        movw    %ss, %cs:scratch_ss
-        lss     %cs:multiplex_stack, %sp
-        jmp     1f
 call_on_popup_stack:
         movl    %esp, %cs:scratch_esp
         movw    %ss, %cs:scratch_ss
         movw    %sp, %cs:saved_stack
         movw    %ss, %cs:saved_stack + 2
         lss     %cs:popup_stack, %sp
-1:      movzwl  %sp, %esp
+        movzwl  %sp, %esp
         pushw   %cs:scratch_ss
         pushl   %cs:scratch_esp
         pushal
@@ -227,15 +244,12 @@ scratch_ss:         .word 0
 entry_ax:           .word 0
 entry_result:       .byte 0
         .balign 2
-        .globl multiplex_stack, popup_stack
-// The two stacks' SS:SP; their segment is set at start-up.
-multiplex_stack:    .word multiplex_stack_area + MULTIPLEX_STACK_BYTES, 0
+        .globl popup_stack
+// The pop-up stack's SS:SP; its segment is set at start-up.
 popup_stack:        .word popup_stack_top, 0
 
         .bss
         .balign 4
-multiplex_stack_area:
-        .skip   MULTIPLEX_STACK_BYTES
 popup_stack_area:
         .skip   POPUP_STACK_BYTES
 popup_stack_top:

@@ -2,9 +2,9 @@
 // loader's layout from the linker script (loader/dos/qvload.ld).
 #include "loader/hook_entries.h"
 #include "loader/platform/loader_platform.h"
+#include "loader/resident_state.h"
 
 extern "C" {
-extern char qvload_init[];      // the first byte of the initialisation routine
 extern char __image_end[];
 uint16_t qvload_exec(const char* path, const void* block);
 }
@@ -25,7 +25,10 @@ uint16_t near_offset(const void* p) { return uint16_t(reinterpret_cast<uintptr_t
 } // namespace
 
 // Tiny model: offsets count from the PSP.
-uint16_t resident_paragraphs() { return paragraphs_up_to(qvload_init); }
+uint16_t resident_paragraphs()
+{
+    return paragraphs_up_to(reinterpret_cast<const char*>(mouse_state) + mouse_state_bytes);
+}
 uint16_t image_paragraphs() { return paragraphs_up_to(__image_end); }
 
 namespace platform {
