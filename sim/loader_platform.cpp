@@ -287,6 +287,12 @@ void mouse_interrupt(mouse_registers& registers, void* buffer)
     registers = mouse_registers{r.ax, r.bx, r.cx, r.dx};
 }
 
+void mouse_state_call(uint16_t function, void* buffer)
+{
+    mouse_registers r{function, 0, 0, 0};
+    mouse_interrupt(r, buffer);
+}
+
 void call_popup_entry(far_address entry)
 {
     sim::note("entry");

@@ -44,6 +44,28 @@ constexpr uint16_t BIOS_TELETYPE = 0x0E00;
 
 } // namespace
 
+void poke8(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
+                 : : "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory");
+}
+
+void read_far(void* to, uint16_t from_segment, uint16_t from_offset, uint16_t count)
+{
+    uint32_t di = near_offset(to), si = from_offset, n = count;
+    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(n) : "r"(from_segment) : "memory");
+}
+
+void mouse_interrupt(mouse_registers& r, void* buffer)
+{
+    // ES is DS already: ES:DX addresses the buffer in the loader's data.
+    if (buffer) r.dx = near_offset(buffer);
+    asm volatile("pushw %%es\n\tpushw %%bp\n\tint $0x33\n\tpopw %%bp\n\tpopw %%es"
+                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 : : "cc", "memory", "esi", "edi");
+}
+
 void bios_teletype(uint8_t c)
 {
     asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
