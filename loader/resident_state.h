@@ -20,7 +20,8 @@ struct __attribute__((packed)) registration_block {
 static_assert(sizeof(registration_block) == 8, "interface layout");
 
 // One record of a hook table; a record with vector 0 ends the table.
-struct HookEntry {
+// Packed: the permanent table stays resident.
+struct __attribute__((packed)) HookEntry {
     uint16_t vector;
     far_address* old_slot;        // where install_hooks keeps the previous vector
     far_address hook_routine;     // the new handler

@@ -4,7 +4,8 @@
    from a folder named "resident" (loader/resident, loader/dos/resident,
    loader/platform/dos/resident).
 
-     0000  PSP (256 bytes, DOS's)
+     0000  PSP (256 bytes, DOS's); the entries' scratch words at 5Ch, in
+           the default FCBs (.psp_spare), clear of the DTA at 80h
      0100  entry jump to the initialisation routine
            resident code: interrupt entries, the resident C++, the DOS
              services that the resident part calls
@@ -32,6 +33,15 @@ __init_stack_size = 1024;
 
 SECTIONS
 {
+    /* Scratch words of the interrupt entries in the PSP's spare bytes: the
+       default FCBs at 5Ch and 6Ch, which only the EXEC reads, up to the
+       DTA at 80h. */
+    .psp_spare 0x5C (NOLOAD) :
+    {
+        */resident/*.o(.psp_spare)
+        __psp_spare_end = .;
+    }
+
     .image 0x100 : AT(0)
     {
         *(.text.entry)
@@ -70,6 +80,7 @@ SECTIONS
     }
 }
 
+ASSERT(__psp_spare_end <= 0x80, "the PSP's spare bytes end at the DTA")
 ASSERT(__init_array_start == __init_array_end, "qvload has no global constructors to run")
 ASSERT(qvload_init == __resident_end, "the initialisation routine must follow the resident part")
 ASSERT(__image_end <= 0xFFF0, "qvload does not fit into one 64 KB segment")

@@ -45,6 +45,9 @@
 // - The scratch words below are used only with interrupts disabled: the C++
 //   may enable them, but the old SS:ESP is on the new stack by then, and
 //   interrupts are disabled again before the scratch words are read back.
+//   Each is read right after it is written, so they live in the PSP's
+//   spare bytes (the default FCBs', unused once the main program is
+//   started), not in the resident part.
 
         .code16
         .text
@@ -213,7 +216,8 @@ call_on_popup_stack:
         movw    %ax, %es
         cld
         movzwl  %sp, %eax
-        calll   *entry_function
+        movzwl  entry_function, %ecx
+        calll   *%ecx
         cli
         movb    %al, entry_result
         popw    %ax
@@ -236,13 +240,15 @@ hook_entry_offsets:
         .word   timer_entry, idle_entry, keyboard_entry, disk_entry, video_entry
         .word   multiplex_entry, critical_error_entry, break_entry, mouse_irq_stub
 
-        .data
+        .section .psp_spare, "aw", @nobits
         .balign 4
-entry_function:     .long 0             // offset; the upper word stays 0
 scratch_esp:        .long 0
 scratch_ss:         .word 0
+entry_function:     .word 0             // the C++ function's offset
 entry_ax:           .word 0
 entry_result:       .byte 0
+
+        .data
         .balign 2
         .globl popup_stack
 // The pop-up stack's SS:SP; its segment is set at start-up.
