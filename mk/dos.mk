@@ -179,11 +179,16 @@ LOADER_RESIDENT_WHOLE := $(OBJ)/loader/whole/resident/resident_cxx.o
 LOADER_OBJS := $(filter-out $(call obj_of,$(LOADER_RESIDENT_CXX)),$(call obj_of,$(LOADER_SRCS))) \
     $(LOADER_RESIDENT_WHOLE)
 LOADER_LAYOUT := sim/loader_layout.h
+# The list of those sources, rewritten when it changes, so that a removed
+# source rebuilds the whole object too.
+LOADER_RESIDENT_LIST := $(OBJ)/loader/whole/resident_sources
+$(shell mkdir -p $(dir $(LOADER_RESIDENT_LIST)); echo '$(LOADER_RESIDENT_CXX)' | \
+    cmp -s - $(LOADER_RESIDENT_LIST) || echo '$(LOADER_RESIDENT_CXX)' > $(LOADER_RESIDENT_LIST))
 $(call obj_of,$(LOADER_RESIDENT_CXX)): DOS_CXXFLAGS += -flto
-$(LOADER_RESIDENT_WHOLE): $(call obj_of,$(LOADER_RESIDENT_CXX))
+$(LOADER_RESIDENT_WHOLE): $(call obj_of,$(LOADER_RESIDENT_CXX)) $(LOADER_RESIDENT_LIST)
 	@mkdir -p $(@D)
 	@$(CXX) $(filter-out -MMD -MP,$(DOS_CXXFLAGS)) $(LOADER_FLAGS) -flto -flto-partition=one \
-	    -flinker-output=nolto-rel -nostdlib -r -Wl,-melf_i386 -o $@ $^
+	    -flinker-output=nolto-rel -nostdlib -r -Wl,-melf_i386 -o $@ $(filter %.o,$^)
 $(OUT)/QVLOAD.COM: $(LOADER_OBJS) $(LOADER_SCRIPT) tools/loader_layout.sh $(LOADER_LAYOUT)
 	$(call link,$(LOADER_SCRIPT),$(LOADER_OBJS))
 	@sh tools/loader_layout.sh $(OBJ)/QVLOAD.COM.elf > $(OBJ)/loader_layout.h

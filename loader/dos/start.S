@@ -27,6 +27,11 @@ qvload_init:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
+        movw    $popup_stack_area, %di
+        movw    $popup_stack_top, %cx
+        subw    %di, %cx
+        movb    $popup_stack_fill, %al
+        rep stosb
         xorl    %ebp, %ebp
         calll   _ZN6loader11qvload_mainEv
         movw    $0x4C00, %ax

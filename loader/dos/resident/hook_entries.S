@@ -254,6 +254,10 @@ entry_result:       .byte 0
 // The pop-up stack's SS:SP; its segment is set at start-up.
 popup_stack:        .word popup_stack_top, 0
 
+// Filled with popup_stack_fill at start-up, so that the deepest use can be
+// read from the resident loader (make bench-loader).
+        .globl popup_stack_area, popup_stack_top, popup_stack_fill
+        .set    popup_stack_fill, 0x5A
         .bss
         .balign 4
 popup_stack_area:

@@ -431,6 +431,32 @@ void print_memory_blocks()
     }
 }
 
+// The resident loader's stack at offset..offset+bytes of its PSP block
+// (found by name in the chain), filled with fill at its start: how many
+// bytes from the top were used, down to the deepest.
+void print_stack_use(uint16_t offset, uint16_t bytes, uint8_t fill)
+{
+    x86_regs r = make_regs(uint16_t(DOS_LIST_OF_LISTS << 8));
+    call_int21(&r);
+    uint16_t mcb = far_read16(r.es, uint16_t(r.bx - 2));
+    for (int n = 0; n < 100; ++n) {
+        uint16_t owner = far_read16(mcb, 1);
+        const char name[] = "QVLOAD";
+        bool named = true;
+        for (uint16_t i = 0; name[i]; ++i)
+            if (far_read8(mcb, uint16_t(8 + i)) != uint8_t(name[i])) named = false;
+        if (named && owner == mcb + 1) {
+            uint16_t untouched = 0;
+            while (untouched < bytes && far_read8(owner, uint16_t(offset + untouched)) == fill) ++untouched;
+            rt::printf("stack used=%u bytes=%u\n", unsigned(bytes - untouched), unsigned(bytes));
+            return;
+        }
+        if (far_read8(mcb, 0) != 'M') break;
+        mcb = uint16_t(mcb + far_read16(mcb, 3) + 1);
+    }
+    rt::printf("stack used=none\n");
+}
+
 // EXEC 4B00h: parameter block with the environment (0: this program's),
 // the command tail and the two FCBs of this program's PSP.
 void run_program(const char* path, const char* tail_word)
@@ -578,6 +604,14 @@ int main(int argc, char** argv)
         } else if (rt::stricmp(word, "COPY") == 0) {
             run_copy(uint16_t(rt::atoi(value)));
             ++i;
+        } else if (rt::stricmp(word, "STACK") == 0) {
+            // STACK offset bytes fill, in hex
+            if (i + 3 >= argc) return usage(word);
+            long offset = parse_hex(value), bytes = parse_hex(argv[i + 2]), fill = parse_hex(argv[i + 3]);
+            if (offset < 0 || offset > 0xFFFF || bytes <= 0 || bytes > 0xFFFF || fill < 0 || fill > 0xFF)
+                return usage(value);
+            print_stack_use(uint16_t(offset), uint16_t(bytes), uint8_t(fill));
+            i += 3;
         } else if (rt::stricmp(word, "DISKFREE") == 0) {
             print_disk_free(value[0]);
             ++i;

@@ -1,7 +1,8 @@
 // The multiplex service's registration, INT 2Fh AX = F201h the first time,
 // while the main program runs under the loader's EXEC. Interrupt context,
 // on the pop-up stack; the registration enables interrupts. The entry
-// answers every other F2h function itself.
+// answers every other F2h function itself. Initialisation code: the entry
+// calls it only while registration_open, when this code is still there.
 #include "loader/resident_hooks.h"
 #include "loader/resident_state.h"
 #include "loader/swap_engine.h"
