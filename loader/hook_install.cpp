@@ -29,6 +29,8 @@ void fill_hook_tables()
         permanent_hooks[i].hook_routine = hook_entry_address(PERMANENT_HANDLERS[i]);
     for (uint16_t i = 0; i < EXEC_HOOK_COUNT; ++i)
         exec_hooks[i].hook_routine = hook_entry_address(EXEC_HANDLERS[i]);
+    critical_error_routine = hook_entry_address(hook_id::critical_error);
+    mouse_irq_stub_routine = hook_entry_address(hook_id::mouse_irq_stub);
 }
 
 void install_hooks(HookEntry* table)

@@ -96,6 +96,9 @@ extern uint16_t registration_open;
 // the failure.
 extern uint16_t critical_error_answer;
 extern far_address old_int08, old_int09, old_int10, old_int13, old_int28, old_int2f;
+// The critical-error hook and the mouse IRQ stub (hook_entry_address), for
+// the pop-up's vector changes; set at start-up.
+extern far_address critical_error_routine, mouse_irq_stub_routine;
 }
 
 } // namespace loader

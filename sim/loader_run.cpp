@@ -29,7 +29,7 @@ const field loader_fields[] = {
     LOADER_FIELD(saved_stack), LOADER_FIELD(saved_psp), LOADER_FIELD(saved_dta),
     LOADER_FIELD(saved_break), LOADER_FIELD(full_block_paras), LOADER_FIELD(saved_mcb_paras),
     LOADER_FIELD(registration_open), LOADER_FIELD(critical_error_answer),
-    LOADER_FIELD(old_int08), LOADER_FIELD(old_int09),
+    LOADER_FIELD(critical_error_routine), LOADER_FIELD(mouse_irq_stub_routine), LOADER_FIELD(old_int08), LOADER_FIELD(old_int09),
     LOADER_FIELD(old_int10), LOADER_FIELD(old_int13), LOADER_FIELD(old_int1b),
     LOADER_FIELD(old_int23), LOADER_FIELD(old_int24), LOADER_FIELD(old_int28),
     LOADER_FIELD(old_int2f), LOADER_FIELD(program_path), LOADER_FIELD(permanent_hooks),

@@ -54,6 +54,7 @@ SECTIONS
         mouse_state = .;
         *(.text.init_routine)
         *(.text .text.*)
+        *(.init.rodata)
         *(.rodata .rodata.*)
         *(.data .data.*)
         __init_array_start = .;

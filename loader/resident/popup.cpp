@@ -36,7 +36,7 @@ far_address guard_critical_errors()
 {
     far_address in_force = dos_get_vector(CRITICAL_ERROR_VECTOR);
     critical_error_answer = CRITICAL_ERROR_FAIL;
-    dos_set_vector(CRITICAL_ERROR_VECTOR, hook_entry_address(hook_id::critical_error));
+    dos_set_vector(CRITICAL_ERROR_VECTOR, critical_error_routine);
     return in_force;
 }
 
@@ -59,7 +59,7 @@ void run_main_program()
     far_address main_critical_error = guard_critical_errors();
     if (mouse_state_bytes) mouse_state_call(MOUSE_SAVE_STATE, mouse_state);
     if (mouse_driver_above_loader())
-        dos_set_vector(uint8_t(mouse_irq_vector), hook_entry_address(hook_id::mouse_irq_stub));
+        dos_set_vector(uint8_t(mouse_irq_vector), mouse_irq_stub_routine);
     swap_memory(PART_IMAGE, TO_MEMORY);
 
     uint16_t mcb = uint16_t(psp_segment - 1);

@@ -38,6 +38,7 @@ uint16_t registration_open;
 uint16_t critical_error_answer;
 uint16_t mouse_state_bytes;
 far_address old_int08, old_int09, old_int10, old_int13, old_int28, old_int2f;
+far_address critical_error_routine, mouse_irq_stub_routine;
 }
 
 } // namespace loader

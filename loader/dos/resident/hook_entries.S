@@ -77,24 +77,26 @@
 #define REGISTRATION_SERVICE _ZN6loader20registration_serviceERNS_15interrupt_frameE
 
 // Timer and idle: the previous handler first, then the decision when a
-// pop-up is due and none runs.
-        .macro chain_then_decide old_vector, decision
+// pop-up is due and none runs. entry_function is set on every call; it is
+// read only at once by call_on_popup_stack.
+timer_entry:
         pushf
-        lcallw  *%cs:\old_vector
+        lcallw  *%cs:old_int08
         cli
+        movw    $TIMER_HOOK, %cs:entry_function
+        jmp     decide_when_due
+idle_entry:
+        pushf
+        lcallw  *%cs:old_int28
+        cli
+        movw    $IDLE_HOOK, %cs:entry_function
+decide_when_due:
         cmpw    $0, %cs:hotkey_pending
         je      1f
         cmpw    $0, %cs:popup_active
         jne     1f
-        movw    $\decision, %cs:entry_function
         call    call_on_popup_stack
 1:      iret
-        .endm
-
-timer_entry:
-        chain_then_decide old_int08, TIMER_HOOK
-idle_entry:
-        chain_then_decide old_int28, IDLE_HOOK
 
 keyboard_entry:
         pushw   %ax
@@ -234,7 +236,9 @@ call_on_popup_stack:
         movl    %cs:scratch_esp, %esp
         ret
 
-        // Offsets of the entries, in the order of loader::hook_id.
+        // Offsets of the entries, in the order of loader::hook_id; only the
+        // start-up reads them.
+        .section .init.rodata, "a", @progbits
         .globl hook_entry_offsets
 hook_entry_offsets:
         .word   timer_entry, idle_entry, keyboard_entry, disk_entry, video_entry

@@ -106,24 +106,6 @@ void poke16(uint16_t segment, uint16_t offset, uint16_t value)
                  : : "r"(segment), "r"(uint32_t(offset)), "r"(value) : "memory");
 }
 
-void copy_far(uint16_t to_segment, uint16_t to_offset,
-              uint16_t from_segment, uint16_t from_offset, uint16_t count)
-{
-    uint32_t di = to_offset, si = from_offset, dwords = count / 4u;
-    asm volatile("pushw %%ds\n\t"
-                 "pushw %%es\n\t"
-                 "movw %w3, %%es\n\t"
-                 "movw %w4, %%ds\n\t"
-                 "rep movsl\n\t"
-                 "movl %5, %%ecx\n\t"
-                 "rep movsb\n\t"
-                 "popw %%es\n\t"
-                 "popw %%ds"
-                 : "+D"(di), "+S"(si), "+c"(dwords)
-                 : "r"(to_segment), "r"(from_segment), "r"(uint32_t(count % 4u))
-                 : "memory");
-}
-
 far_address dos_get_vector(uint8_t vector)
 {
     uint16_t segment, offset;
