@@ -2,11 +2,13 @@
 
 #include <string.h>
 
+#include "dialer/platform/port_io.h"
 #include "loader/hook_tables.h"
 #include "loader/resident_state.h"
 #include "loader/startup.h"
 #include "sim/bios.h"
 #include "sim/dos_process.h"
+#include "sim/interrupts.h"
 
 namespace sim {
 namespace {
@@ -57,6 +59,7 @@ loader_result run_loader(const std::string& tail, bool loaded_high)
     result.psp = start_program(tail, loaded_high);
     loader::psp_segment = result.psp;
     const size_t printed_from = teletype_output().size();
+    const bool shell_interrupts = interrupts_enabled();
     try {
         // The start-up's end: INT 21h AX = 4C00h when the initialisation returns.
         exit_program(uint8_t(loader::qvload_main()));
@@ -64,6 +67,12 @@ loader_result run_loader(const std::string& tail, bool loaded_high)
         result.resident = end.resident;
         result.exit_code = end.code;
     }
+    // DOS returns to the shell through the shell's own INT 21h frame: its
+    // interrupt flag comes back, whatever the loader left.
+    if (shell_interrupts)
+        ::platform::enable_interrupts();
+    else
+        ::platform::disable_interrupts();
     result.printed = teletype_output().substr(printed_from);
     return result;
 }

@@ -47,8 +47,8 @@ SECTIONS
         *(.text.entry)
         */resident/*.o(.text .text.*)
         */resident/*.o(.rodata .rodata.*)
-        */resident/*.o(.data .data.*)
-        */resident/*.o(.bss .bss.* COMMON)
+        */resident/*.o(SORT_BY_ALIGNMENT(.data) SORT_BY_ALIGNMENT(.data.*))
+        */resident/*.o(SORT_BY_ALIGNMENT(.bss) SORT_BY_ALIGNMENT(.bss.*) COMMON)
         . = ALIGN(16);
         __resident_end = .;
         mouse_state = .;
