@@ -14,7 +14,8 @@ void registration_service(interrupt_frame& frame)
     // One registration per run of the main program; after the loader went
     // resident the registration code is gone.
     registration_open = 0;
-    frame.ax = register_popup(platform::make_far(frame.es, frame.bx));
+    uint16_t answer = register_popup(platform::make_far(frame.es, uint16_t(frame.ebx)));
+    frame.eax = (frame.eax & 0xFFFF0000u) | answer;
 }
 
 } // namespace loader

@@ -6,15 +6,20 @@
 // them the same way. The chaining to the previous handler is the entries'
 // work; these functions decide.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 namespace loader {
 
-// The caller's registers as the multiplex entry saved them; the service
-// writes its answer into ax.
+// The interrupted program's registers as the entry saved them (PUSHAD,
+// then GS FS ES DS above it); what the C++ leaves in them comes back. The
+// registration writes its answer into AX, the low half of eax.
 struct interrupt_frame {
-    uint16_t ax, bx, cx, dx, si, di, bp, ds, es;
+    uint32_t edi, esi, ebp, esp, ebx, edx, ecx, eax;
+    uint16_t gs, fs, es, ds;
 };
+static_assert(offsetof(interrupt_frame, eax) == 28, "FRAME_EAX in the entries");
+static_assert(sizeof(interrupt_frame) == 40, "the entries' frame");
 
 // The multiplex functions, INT 2Fh with AH = F2h, and their answers in AX.
 // The entry answers all but the registration itself, every other register
@@ -29,7 +34,7 @@ constexpr uint16_t MULTIPLEX_INSTALLED = 0x00FF;
 constexpr uint16_t MULTIPLEX_FAILURE = 0xFFFF;
 
 // The first F201h while registration_open: register_popup with the block
-// at ES:BX; its answer in ax.
+// at ES:BX; its answer in AX.
 void registration_service(interrupt_frame& frame);
 
 // INT 09h, before the previous handler, with the byte read from port 60h;

@@ -96,10 +96,10 @@ void multiplex_entry(int16_t)
             loader::registration.hotkey_shift = block[HOTKEY_SHIFT_OFFSET];
             loader::registration.hotkey_scan = block[HOTKEY_SHIFT_OFFSET + 1];
         } else if (loader::registration_open) {
-            loader::interrupt_frame frame{caller.ax, caller.bx, caller.cx, caller.dx, caller.si,
-                                          caller.di, caller.bp, caller.ds, caller.es};
+            loader::interrupt_frame frame{caller.di, caller.si, caller.bp, 0, caller.bx,
+                                          caller.dx, caller.cx, caller.ax, 0, 0, caller.es, caller.ds};
             loader::registration_service(frame);
-            answer = frame.ax;
+            answer = uint16_t(frame.eax);
         }
         break;
     }

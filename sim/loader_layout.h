@@ -8,7 +8,7 @@
 
 namespace sim {
 
-constexpr uint16_t LOADER_RESIDENT_PARAGRAPHS = 0x0108;
-constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x0240;
+constexpr uint16_t LOADER_RESIDENT_PARAGRAPHS = 0x0107;
+constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x023F;
 
 } // namespace sim

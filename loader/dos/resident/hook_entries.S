@@ -69,6 +69,7 @@
 #define BIOS_KEYBOARD_FLAGS 0x17
 #define SHIFT_KEY_BITS 0x0F
 #define HOTKEY_SHIFT_OFFSET 6           // in registration_block, then hotkey_scan
+#define FRAME_EAX 28                    // in interrupt_frame
 
 // The C++ they call (loader/resident_hooks.h).
 #define TIMER_HOOK _ZN6loader10timer_hookEv
@@ -115,7 +116,7 @@ keyboard_entry:
         cmpb    %cs:registration + HOTKEY_SHIFT_OFFSET, %ah
         jne     1f
         movw    $keyboard_decision, %cs:entry_function
-        call    call_on_popup_stack     // AL, the byte read, is the frame's AX
+        call    call_on_popup_stack     // AL, the byte read, is the frame's EAX
         cmpb    $0, %cs:entry_result
         je      1f
         popw    %ax                     // swallowed: acknowledged and EOI sent
@@ -124,7 +125,7 @@ keyboard_entry:
         ljmpw   *%cs:old_int09
 
 keyboard_decision:                      // EAX = the frame; its AL = the byte read
-        movzbl  (%eax), %eax
+        movzbl  FRAME_EAX(%eax), %eax
         jmp     KEYBOARD_HOOK
 
 disk_entry:
@@ -166,8 +167,7 @@ multiplex_entry:
 4:      cmpw    $0, %cs:registration_open           // once per EXEC, while the
         je      5f                                  // registration code is there
         movw    $REGISTRATION_SERVICE, %cs:entry_function
-        call    call_on_popup_stack
-        movw    %cs:entry_ax, %ax
+        call    call_on_popup_stack                 // the answer in the frame's AX
         iret
 5:      movw    $FAILURE, %ax
         iret
@@ -186,10 +186,11 @@ mouse_irq_stub:
         popw    %ax
         iret
 
-// Saves the interrupted program's registers on a loader-owned stack, builds
-// the interrupt_frame (ax bx cx dx si di bp ds es) below them, calls
-// *entry_function, puts everything back. Leaves the function's AL in
-// entry_result and the frame's AX in entry_ax. Near call, interrupts off.
+// Saves the interrupted program's registers on the pop-up stack as the
+// interrupt_frame (DS ES FS GS, then PUSHAD), calls *entry_function with its
+// address, puts everything back as the frame then holds it (so an answer
+// written into the frame's EAX comes back in EAX). Leaves the function's AL
+// in entry_result. Near call, interrupts off.
 call_on_popup_stack:
         movl    %esp, %cs:scratch_esp
         movw    %ss, %cs:scratch_ss
@@ -199,20 +200,11 @@ call_on_popup_stack:
         movzwl  %sp, %esp
         pushw   %cs:scratch_ss
         pushl   %cs:scratch_esp
-        pushal
         pushw   %ds
         pushw   %es
         pushw   %fs
         pushw   %gs
-        pushw   %es
-        pushw   %ds
-        pushw   %bp
-        pushw   %di
-        pushw   %si
-        pushw   %dx
-        pushw   %cx
-        pushw   %bx
-        pushw   %ax
+        pushal
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
@@ -222,14 +214,11 @@ call_on_popup_stack:
         calll   *%ecx
         cli
         movb    %al, entry_result
-        popw    %ax
-        movw    %ax, entry_ax
-        addw    $16, %sp                // the rest of the frame
+        popal
         popw    %gs
         popw    %fs
         popw    %es
         popw    %ds
-        popal
         popl    %cs:scratch_esp
         popw    %cs:scratch_ss
         movw    %cs:scratch_ss, %ss
@@ -249,7 +238,6 @@ hook_entry_offsets:
 scratch_esp:        .long 0
 scratch_ss:         .word 0
 entry_function:     .word 0             // the C++ function's offset
-entry_ax:           .word 0
 entry_result:       .byte 0
 
         .data
