@@ -12,6 +12,9 @@
 //               left Shift), as a program other than qvload's child would
 //               make it; print the answer
 //   F202        ask qvload to unload; print the answer
+//   MUX hhhh    INT 2Fh with AX = hhhh and a pattern in every other
+//               register (32-bit halves too), ES and the carry flag; print
+//               the answer and whether all but AX came back as they went
 //   FILL kb     allocate kb KB and fill them with the pattern
 //   SHIFT hh    the shift flags the hot key presses set (default 0A)
 //   TIMER       later presses wait for the pop-up at a timer tick (default)
@@ -26,6 +29,8 @@
 //   NOPOP n     press n times; each waits a second for a pop-up that should
 //               not come, then checks as POP does
 //   DISKFREE d  free bytes on drive d
+//   STACK o b f the resident qvload's bytes o to o+b of its PSP block (hex),
+//               filled with f at its start: how many from the top were used
 //   MCB         DOS's chain of memory blocks, one line a block
 //   RUN p t     start program p with the command tail t (one word) and
 //               this program's environment, and print its exit status: a
@@ -457,6 +462,37 @@ void print_stack_use(uint16_t offset, uint16_t bytes, uint8_t fill)
     rt::printf("stack used=none\n");
 }
 
+// INT 2Fh with AX = ax, patterns in EBX ECX EDX ESI EDI EBP, the upper half
+// of EAX, ES and the carry flag: the answer, and whether all else came back.
+// Globals: the assembly reaches them by absolute address while every
+// register holds a pattern.
+uint32_t mux_in[7], mux_out[7];
+uint16_t mux_es_in = 0x1234, mux_es_out, mux_flags_out;
+
+void print_multiplex_call(uint16_t ax)
+{
+    for (uint16_t i = 0; i < 7; ++i) mux_in[i] = 0x5A5A0000u + i * 0x01010101u;
+    mux_in[0] = (mux_in[0] & 0xFFFF0000u) | ax;
+    asm volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n\t"
+                 "movl %[i1], %%ebx\n\tmovl %[i2], %%ecx\n\tmovl %[i3], %%edx\n\t"
+                 "movl %[i4], %%esi\n\tmovl %[i5], %%edi\n\tmovl %[i6], %%ebp\n\t"
+                 "pushw %[es]\n\tpopw %%es\n\tmovl %[i0], %%eax\n\t"
+                 "stc\n\tint $0x2f\n\tpushfw\n\t"
+                 "movl %%eax, %[o0]\n\tmovl %%ebx, %[o1]\n\tmovl %%ecx, %[o2]\n\t"
+                 "movl %%edx, %[o3]\n\tmovl %%esi, %[o4]\n\tmovl %%edi, %[o5]\n\t"
+                 "movl %%ebp, %[o6]\n\tpopw %[flags]\n\tmovw %%es, %[es_out]\n\t"
+                 "popw %%es\n\tpopw %%ds\n\tpopal"
+                 : [o0] "=m"(mux_out[0]), [o1] "=m"(mux_out[1]), [o2] "=m"(mux_out[2]),
+                   [o3] "=m"(mux_out[3]), [o4] "=m"(mux_out[4]), [o5] "=m"(mux_out[5]),
+                   [o6] "=m"(mux_out[6]), [flags] "=m"(mux_flags_out), [es_out] "=m"(mux_es_out)
+                 : [i0] "m"(mux_in[0]), [i1] "m"(mux_in[1]), [i2] "m"(mux_in[2]), [i3] "m"(mux_in[3]),
+                   [i4] "m"(mux_in[4]), [i5] "m"(mux_in[5]), [i6] "m"(mux_in[6]), [es] "m"(mux_es_in)
+                 : "memory", "cc");
+    bool kept = (mux_out[0] >> 16) == (mux_in[0] >> 16) && mux_es_out == mux_es_in && (mux_flags_out & 1);
+    for (uint16_t i = 1; i < 7; ++i) kept = kept && mux_out[i] == mux_in[i];
+    rt::printf("mux ax=%04X answer=%04X kept=%d\n", unsigned(ax), unsigned(mux_out[0] & 0xFFFF), kept ? 1 : 0);
+}
+
 // EXEC 4B00h: parameter block with the environment (0: this program's),
 // the command tail and the two FCBs of this program's PSP.
 void run_program(const char* path, const char* tail_word)
@@ -603,6 +639,11 @@ int main(int argc, char** argv)
             ++i;
         } else if (rt::stricmp(word, "COPY") == 0) {
             run_copy(uint16_t(rt::atoi(value)));
+            ++i;
+        } else if (rt::stricmp(word, "MUX") == 0) {
+            long ax = parse_hex(value);
+            if (ax < 0 || ax > 0xFFFF) return usage(value);
+            print_multiplex_call(uint16_t(ax));
             ++i;
         } else if (rt::stricmp(word, "STACK") == 0) {
             // STACK offset bytes fill, in hex
