@@ -45,9 +45,10 @@
 // - The scratch words below are used only with interrupts disabled: the C++
 //   may enable them, but the old SS:ESP is on the new stack by then, and
 //   interrupts are disabled again before the scratch words are read back.
-//   Each is read right after it is written, so they live in the PSP's
-//   spare bytes (the default FCBs', unused once the main program is
-//   started), not in the resident part.
+//   Each is read right after it is written, and none is written while the
+//   main program's pop-up entry runs, so they live in the PSP's spare bytes
+//   (the default FCBs', unused once the main program is started), not in
+//   the resident part.
 
         .code16
         .text
@@ -78,8 +79,9 @@
 #define REGISTRATION_SERVICE _ZN6loader20registration_serviceERNS_15interrupt_frameE
 
 // Timer and idle: the previous handler first, then the decision when a
-// pop-up is due and none runs. entry_function is set on every call; it is
-// read only at once by call_on_popup_stack.
+// pop-up is due and none runs. entry_function is set on every call (so it
+// is kept in the resident part, not in the PSP's FCBs, which the main
+// program may use during its pop-up); call_on_popup_stack reads it at once.
 timer_entry:
         pushf
         lcallw  *%cs:old_int08
@@ -237,11 +239,11 @@ hook_entry_offsets:
         .balign 4
 scratch_esp:        .long 0
 scratch_ss:         .word 0
-entry_function:     .word 0             // the C++ function's offset
 entry_result:       .byte 0
 
         .data
         .balign 2
+entry_function:     .word 0             // the C++ function's offset
         .globl popup_stack
 // The pop-up stack's SS:SP; its segment is set at start-up.
 popup_stack:        .word popup_stack_top, 0

@@ -336,12 +336,12 @@ void run_series(int presses, bool expect_popup)
     set_break_checking(break_before);
     rt::printf("series=%s pressed=%d popped=%d count=%u memory_bad=%d vectors_bad=%d "
                "dos_state_bad=%d popped_while_dos_busy=%d f200_in_popup=%04X psp=%04X "
-               "psp_in_popup=%04X break_in_popup=%u\n",
+               "psp_in_popup=%04X break_in_popup=%u psp_area_kept=%u\n",
                expect_popup ? "pop" : "nopop", result.pressed, result.popped, unsigned(popup_count()),
                result.memory_bad, result.vectors_bad, result.dos_state_bad,
                result.popped_while_dos_busy, unsigned(far_read16(BIOS_DATA, POPUP_F200_ANSWER)),
                unsigned(series_dos_state.psp), unsigned(far_read16(BIOS_DATA, POPUP_PSP)),
-               unsigned(far_read8(BIOS_DATA, POPUP_BREAK)));
+               unsigned(far_read8(BIOS_DATA, POPUP_BREAK)), unsigned(far_read8(BIOS_DATA, POPUP_PSP_AREA_KEPT)));
 }
 
 // The idle-call press of one_press, time-stamped: the pop-up starts at the
