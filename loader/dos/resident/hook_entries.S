@@ -54,8 +54,9 @@
         .text
 
 // Used at most, measured in DOSBox over registrations and pop-ups on each
-// medium: 176 bytes. The pop-up stack also takes the hardware interrupts
-// that nest while the pop-up has interrupts enabled.
+// medium (make bench-loader): 146 bytes, the test main program's entry with
+// nested timer ticks included. The rest is for the main program's entry
+// and the hardware interrupts that nest while interrupts are enabled.
 #define POPUP_STACK_BYTES 384
 #define MULTIPLEX_ID 0xF2
 #define INSTALLED_CHECK 0x00
