@@ -28,9 +28,10 @@ loader_result run_loader(const std::string& tail, bool loaded_high = false);
 // The loader's memory block as the DOS image has it, LOADER_RESIDENT_PARAGRAPHS
 // and LOADER_IMAGE_PARAGRAPHS from sim/loader_layout.h (checked against the
 // DOS link), so that sizes and footprints come out as on DOS.
-// Far memory the host platform uses for records the loader passes by far
-// address (the XMS move record, the mouse state): the loader's own data
-// segment after its PSP, as in the DOS image.
+// Far memory the host platform uses for the record the loader passes by far
+// address (the XMS move record): the loader's own data segment after its
+// PSP, as in the DOS image. The mouse state goes where the DOS image has
+// it, at the end of the resident part.
 constexpr uint16_t LOADER_DATA_OFFSET = 0x0100;
 
 // The loader's platform calls, in order, as short texts: "set 08" (a

@@ -9,9 +9,9 @@
      0100  entry jump to the initialisation routine
            resident code: interrupt entries, the resident C++, the DOS
              services that the resident part calls
-           resident data: state, hook tables, mouse_state, the pop-up and
-             multiplex stacks; zero-initialised data is written into the
-             file as zeros, so nothing needs clearing at start-up
+           resident data, sorted by alignment: state, the permanent hook
+             table, the pop-up stack; zero-initialised data is written
+             into the file as zeros, so nothing needs clearing at start-up
      qvload_init = __resident_end, on a paragraph: the initialisation
            routine, its first byte; initialisation code, init-only
            constants, messages and data. Once resident, the mouse state
@@ -23,8 +23,8 @@
      __image_end: end of what the running loader uses
 
    Resident size handed to DOS = paragraphs from the PSP to qvload_init,
-   plus the mouse state buffer's, rounded up. The ELF output becomes the file with
-   objcopy -O binary. */
+   plus the mouse state buffer's, rounded up. The ELF output becomes the
+   file with objcopy -O binary. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
