@@ -80,23 +80,23 @@
 #define REGISTRATION_SERVICE _ZN6loader20registration_serviceERNS_15interrupt_frameE
 
 // Timer and idle: the previous handler first, then the decision when a
-// pop-up is due and none runs. entry_function is set on every call (so it
-// is kept in the resident part, not in the PSP's FCBs, which the main
-// program may use during its pop-up); call_on_popup_stack reads it at once.
+// pop-up is due and none runs.
 timer_entry:
         pushf
         lcallw  *%cs:old_int08
         cli
+        cmpw    $0, %cs:hotkey_pending
+        je      1f
         movw    $TIMER_HOOK, %cs:entry_function
-        jmp     decide_when_due
+        jmp     decide_unless_popup_active
 idle_entry:
         pushf
         lcallw  *%cs:old_int28
         cli
-        movw    $IDLE_HOOK, %cs:entry_function
-decide_when_due:
         cmpw    $0, %cs:hotkey_pending
         je      1f
+        movw    $IDLE_HOOK, %cs:entry_function
+decide_unless_popup_active:
         cmpw    $0, %cs:popup_active
         jne     1f
         call    call_on_popup_stack
