@@ -1,5 +1,6 @@
 // Finding the XMS driver, the EMS driver and the mouse driver at start-up.
 #include "loader/driver_functions.h"
+#include "loader/hook_entries.h"
 #include "loader/resident_state.h"
 #include "loader/startup.h"
 #include "loader/swap_engine.h"
@@ -49,11 +50,14 @@ void detect_mouse()
     mouse_registers r{MOUSE_GET_INFORMATION, 0, 0, 0};
     mouse_interrupt(r, nullptr);
     mouse_irq_vector = uint16_t(mouse_irq_vector + uint8_t(r.cx));
-    // The pop-up saves the driver's state only when it fits the buffer; a
-    // driver without the size query leaves BX as it was.
+    // The pop-up saves the driver's state in a buffer of the size it asks
+    // for, placed after the resident part over the initialisation code (the
+    // image leaves that much room past it). A driver without the size query
+    // leaves BX as it was, FFFFh: its state is not saved.
     r = mouse_registers{MOUSE_STATE_SIZE, 0xFFFF, 0, 0};
     mouse_interrupt(r, nullptr);
-    mouse_state_usable = r.bx <= MOUSE_STATE_BYTES;
+    uint16_t room = uint16_t((image_paragraphs() - resident_paragraphs()) * 16);
+    if (r.bx <= room) mouse_state_bytes = r.bx;
 }
 
 } // namespace loader

@@ -23,8 +23,10 @@ enum class hook_id : uint8_t {
 
 platform::far_address hook_entry_address(hook_id id);
 
-// Paragraphs from the PSP to the paragraph holding the first byte of the
-// initialisation routine, rounded up: what stays resident.
+// What stays resident: paragraphs from the PSP to the end of the resident
+// code and data (the initialisation routine's first byte, on a paragraph),
+// plus the mouse state buffer that follows them (mouse_state_bytes, rounded
+// up to paragraphs).
 uint16_t resident_paragraphs();
 // Paragraphs from the PSP to the end of everything the running loader uses
 // (image, initialisation data, start-up stack): the least initial block.

@@ -11,7 +11,8 @@ constexpr uint16_t EXEC_HOOK_COUNT = 3;        // 24h 1Bh 23h
 extern HookEntry permanent_hooks[PERMANENT_HOOK_COUNT + 1];
 extern HookEntry exec_hooks[EXEC_HOOK_COUNT + 1];
 
-// Fills in every hook_routine from the entries' addresses.
+// Fills in every hook_routine, critical_error_routine and
+// mouse_irq_stub_routine from the entries' addresses.
 void fill_hook_tables();
 // For each entry in order: keep the current vector in old_slot, set the
 // vector to hook_routine (DOS 35h, 25h).

@@ -6,18 +6,36 @@
 // them the same way. The chaining to the previous handler is the entries'
 // work; these functions decide.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 namespace loader {
 
-// The caller's registers as the multiplex entry saved them; the service
-// writes its answer into ax.
+// The interrupted program's registers as the entry saved them (PUSHAD,
+// then GS FS ES DS above it); what the C++ leaves in them comes back. The
+// registration writes its answer into AX, the low half of eax.
 struct interrupt_frame {
-    uint16_t ax, bx, cx, dx, si, di, bp, ds, es;
+    uint32_t edi, esi, ebp, esp, ebx, edx, ecx, eax;
+    uint16_t gs, fs, es, ds;
 };
+static_assert(offsetof(interrupt_frame, eax) == 28, "FRAME_EAX in the entries");
+static_assert(sizeof(interrupt_frame) == 40, "the entries' frame");
 
-// INT 2Fh with AH = F2h.
-void multiplex_service(interrupt_frame& frame);
+// The multiplex functions, INT 2Fh with AH = F2h, and their answers in AX.
+// The entry answers all but the registration itself, every other register
+// and the flags kept: F200h 00FFh; F202h sets unload_requested, 0; F201h
+// once registered copies the block's hotkey_shift and hotkey_scan, FFFFh;
+// F201h neither registered nor while registration_open, and any other AL,
+// FFFFh.
+constexpr uint16_t MULTIPLEX_INSTALLED_CHECK = 0xF200;
+constexpr uint16_t MULTIPLEX_REGISTER = 0xF201;
+constexpr uint16_t MULTIPLEX_UNLOAD = 0xF202;
+constexpr uint16_t MULTIPLEX_INSTALLED = 0x00FF;
+constexpr uint16_t MULTIPLEX_FAILURE = 0xFFFF;
+
+// The first F201h while registration_open: register_popup with the block
+// at ES:BX; its answer in AX.
+void registration_service(interrupt_frame& frame);
 
 // INT 09h, before the previous handler, with the byte read from port 60h;
 // the entry calls it only while no pop-up is due or running. True when the

@@ -20,7 +20,8 @@ struct __attribute__((packed)) registration_block {
 static_assert(sizeof(registration_block) == 8, "interface layout");
 
 // One record of a hook table; a record with vector 0 ends the table.
-struct HookEntry {
+// Packed: the permanent table stays resident.
+struct __attribute__((packed)) HookEntry {
     uint16_t vector;
     far_address* old_slot;        // where install_hooks keeps the previous vector
     far_address hook_routine;     // the new handler
@@ -36,23 +37,25 @@ struct __attribute__((packed)) xms_move_record {
 };
 static_assert(sizeof(xms_move_record) == 16, "XMS layout");
 
-constexpr uint16_t MOUSE_STATE_BYTES = 512;
-
 // Answers of the critical-error hook (AL).
 constexpr uint16_t CRITICAL_ERROR_IGNORE = 0;
 constexpr uint16_t CRITICAL_ERROR_FAIL = 3;
 
 extern "C" {
-extern uint16_t popup_active;
+// Read only by the initialisation (the switches, what detection found, the
+// EXEC-time hooks' old vectors): not kept resident.
 extern uint16_t xms_allowed;
 extern uint16_t ems_allowed;
-extern uint16_t psp_segment;
-extern char swap_path[90];
 extern char ems_name[9];
 extern uint16_t ems_usable;
+extern uint16_t xms_present;
+extern far_address old_int1b, old_int23, old_int24;
+
+extern uint16_t popup_active;
+extern uint16_t psp_segment;
+extern char swap_path[90];
 extern uint16_t ems_frame;
 extern uint16_t ems_handle;          // EMS handle plus one; 0 = EMS not in use
-extern uint16_t xms_present;
 extern far_address xms_entry;
 extern uint16_t xms_handle;          // 0 = XMS not in use
 extern xms_move_record xms_move;
@@ -69,7 +72,11 @@ extern far_address indos_flag;
 extern far_address loader_dta;
 extern uint16_t mouse_irq_vector;
 extern uint16_t mouse_segment;
-extern uint8_t mouse_state[MOUSE_STATE_BYTES];
+// The mouse driver's state during a pop-up: mouse_state_bytes (INT 33h 15h
+// at start-up; 0 without a driver or when it does not fit) at the end of the
+// resident part, which grows by that much when the loader stays resident.
+extern uint8_t mouse_state[];
+extern uint16_t mouse_state_bytes;
 extern uint16_t disk_busy;
 extern uint16_t video_busy;          // in the code segment in the DOS build
 // The interrupted program's SS:SP at the last switch to the pop-up stack.
@@ -88,10 +95,10 @@ extern uint16_t registration_open;
 // errors, fail while the loader's own swap transfers run, so that they see
 // the failure.
 extern uint16_t critical_error_answer;
-// The mouse driver is there and its state (INT 33h 15h) fits mouse_state.
-extern uint16_t mouse_state_usable;
-extern far_address old_int08, old_int09, old_int10, old_int13, old_int1b,
-                   old_int23, old_int24, old_int28, old_int2f;
+extern far_address old_int08, old_int09, old_int10, old_int13, old_int28, old_int2f;
+// The critical-error hook and the mouse IRQ stub (hook_entry_address), for
+// the pop-up's vector changes; set at start-up.
+extern far_address critical_error_routine, mouse_irq_stub_routine;
 }
 
 } // namespace loader

@@ -128,6 +128,9 @@ int16_t qvload_main()
     }
 
     full_block_paras = peek16(uint16_t(psp_segment - 1), MCB_SIZE);
+    // The mouse state buffer lies over this code: no pop-up may start before
+    // DOS has taken the stay-resident call (inside it InDOS holds them off).
+    disable_interrupts();
     popup_active = 0;
     dos_stay_resident(resident_paragraphs());
 }

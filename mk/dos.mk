@@ -180,10 +180,36 @@ endef
 
 # qvload links nothing but its own code (its own start-up, no runtime), so
 # it can use the shorter register calling convention; its resident part
-# has to stay small.
-$(OUT)/QVLOAD.COM: $(call obj_of,$(LOADER_SRCS)) $(LOADER_SCRIPT)
-	$(call link,$(LOADER_SCRIPT),$(call obj_of,$(LOADER_SRCS)))
-$(OBJ)/loader/%.o: DOS_CXXFLAGS += -mregparm=3 -fno-jump-tables -malign-data=abi -Oz
+# has to stay small. The resident C++ is optimised as one whole (link-time
+# optimisation into one relocatable object, still in a folder named
+# "resident" for the linker script): small platform calls are inlined and
+# out-of-line copies nobody calls are dropped.
+# The host build's simulated loader takes the block's sizes from
+# sim/loader_layout.h; the link fails while that differs from the map.
+LOADER_FLAGS := -mregparm=3 -mpreferred-stack-boundary=2 -fno-jump-tables -fomit-frame-pointer -malign-data=abi -Oz
+LOADER_RESIDENT_CXX := $(filter %.cpp,$(filter loader/resident/% loader/platform/dos/resident/%,$(LOADER_SRCS)))
+LOADER_RESIDENT_WHOLE := $(OBJ)/loader/whole/resident/resident_cxx.o
+LOADER_OBJS := $(filter-out $(call obj_of,$(LOADER_RESIDENT_CXX)),$(call obj_of,$(LOADER_SRCS))) \
+    $(LOADER_RESIDENT_WHOLE)
+LOADER_LAYOUT := sim/loader_layout.h
+# The list of those sources, rewritten when it changes, so that a removed
+# source rebuilds the whole object too.
+LOADER_RESIDENT_LIST := $(OBJ)/loader/whole/resident_sources
+$(shell mkdir -p $(dir $(LOADER_RESIDENT_LIST)); echo '$(LOADER_RESIDENT_CXX)' | \
+    cmp -s - $(LOADER_RESIDENT_LIST) || echo '$(LOADER_RESIDENT_CXX)' > $(LOADER_RESIDENT_LIST))
+$(call obj_of,$(LOADER_RESIDENT_CXX)): DOS_CXXFLAGS += -flto
+$(LOADER_RESIDENT_WHOLE): $(call obj_of,$(LOADER_RESIDENT_CXX)) $(LOADER_RESIDENT_LIST)
+	@mkdir -p $(@D)
+	@$(CXX) $(filter-out -MMD -MP,$(DOS_CXXFLAGS)) $(LOADER_FLAGS) -flto -flto-partition=one \
+	    -flinker-output=nolto-rel -nostdlib -r -Wl,-melf_i386 -o $@ $(filter %.o,$^)
+$(OUT)/QVLOAD.COM: $(LOADER_OBJS) $(LOADER_SCRIPT) tools/loader_layout.sh $(LOADER_LAYOUT)
+	$(call link,$(LOADER_SCRIPT),$(LOADER_OBJS))
+	@sh tools/loader_layout.sh $(OBJ)/QVLOAD.COM.elf > $(OBJ)/loader_layout.h
+	@cmp -s $(OBJ)/loader_layout.h $(LOADER_LAYOUT) || { \
+	    echo "$(LOADER_LAYOUT) differs from QVLOAD.COM's link; the link gives:" >&2; \
+	    diff $(LOADER_LAYOUT) $(OBJ)/loader_layout.h >&2; \
+	    echo "(cp $(OBJ)/loader_layout.h $(LOADER_LAYOUT))" >&2; rm -f $@; exit 1; }
+$(OBJ)/loader/%.o: DOS_CXXFLAGS += $(LOADER_FLAGS)
 
 $(OBJ)/%.o: %.cpp
 	@mkdir -p $(@D)

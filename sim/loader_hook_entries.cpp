@@ -11,7 +11,8 @@
 //     the caller's);
 //   video: counts; registers as the BIOS left them, the caller's flags;
 //   multiplex: AH other than F2h goes to the previous handler untouched;
-//     F2h answers in AX, every other register and the flags kept;
+//     F2h answers in AX, every other register and the flags kept: the
+//     entry itself except for the registration;
 //   critical error: AX = the loader's answer; break: returns at once;
 //   mouse IRQ stub: end-of-interrupt.
 // All of them run in interrupt context with interrupts disabled.
@@ -23,12 +24,14 @@
 #include "sim/cpu.h"
 #include "sim/keyboard_controller.h"
 #include "sim/loader_host.h"
+#include "sim/memory.h"
 
 namespace {
 
 using sim::far_address;
 using sim::regs;
 constexpr uint8_t LOADER_MULTIPLEX_ID = 0xF2;
+constexpr uint16_t HOTKEY_SHIFT_OFFSET = 6;      // in the registration block, then the scan code
 constexpr uint16_t PIC_COMMAND_PORT = 0x20;
 constexpr uint8_t PIC_END_OF_INTERRUPT = 0x20;
 
@@ -80,11 +83,30 @@ void multiplex_entry(int16_t)
         return;
     }
     const sim::registers caller = regs();
-    loader::interrupt_frame frame{caller.ax, caller.bx, caller.cx, caller.dx, caller.si,
-                                  caller.di, caller.bp, caller.ds, caller.es};
-    loader::multiplex_service(frame);
+    uint16_t answer = loader::MULTIPLEX_FAILURE;
+    switch (caller.ax) {
+    case loader::MULTIPLEX_INSTALLED_CHECK:
+        answer = loader::MULTIPLEX_INSTALLED;
+        break;
+    case loader::MULTIPLEX_UNLOAD:
+        loader::unload_requested = 1;
+        answer = 0;
+        break;
+    case loader::MULTIPLEX_REGISTER:
+        if (loader::registered) {
+            const uint8_t* block = sim::memory_at(caller.es, caller.bx);
+            loader::registration.hotkey_shift = block[HOTKEY_SHIFT_OFFSET];
+            loader::registration.hotkey_scan = block[HOTKEY_SHIFT_OFFSET + 1];
+        } else if (loader::registration_open) {
+            loader::interrupt_frame frame{caller.di, caller.si, caller.bp, 0, caller.bx,
+                                          caller.dx, caller.cx, caller.ax, 0, 0, caller.es, caller.ds};
+            loader::registration_service(frame);
+            answer = uint16_t(frame.eax);
+        }
+        break;
+    }
     regs() = caller;
-    regs().ax = frame.ax;
+    regs().ax = answer;
 }
 
 void critical_error_entry(int16_t) { regs().ax = loader::critical_error_answer; }
@@ -113,7 +135,16 @@ platform::far_address hook_entry_address(hook_id id)
     return 0;
 }
 
-uint16_t resident_paragraphs() { return sim::LOADER_RESIDENT_PARAGRAPHS; }
+// The mouse state buffer at the end of the resident part: the room the DOS
+// image leaves there.
+extern "C" {
+uint8_t mouse_state[(sim::LOADER_IMAGE_PARAGRAPHS - sim::LOADER_RESIDENT_PARAGRAPHS) * 16];
+}
+
+uint16_t resident_paragraphs()
+{
+    return uint16_t(sim::LOADER_RESIDENT_PARAGRAPHS + (mouse_state_bytes + 15) / 16);
+}
 uint16_t image_paragraphs() { return sim::LOADER_IMAGE_PARAGRAPHS; }
 
 } // namespace loader

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/loader_layout.h"
 #include "sim/vectors.h"
 
 namespace sim {
@@ -24,15 +25,13 @@ struct loader_result {
 };
 loader_result run_loader(const std::string& tail, bool loaded_high = false);
 
-// The loader's memory block as the DOS image has it (QVLOAD.COM's map: the
-// resident part up to qvload_init at 16C0h, all of the image with the
-// start-up stack up to 2A70h), so that sizes and footprints come out as
-// on DOS.
-constexpr uint16_t LOADER_RESIDENT_PARAGRAPHS = 0x016C;
-constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x02A7;
-// Far memory the host platform uses for records the loader passes by far
-// address (the XMS move record, the mouse state): the loader's own data
-// segment after its PSP, as in the DOS image.
+// The loader's memory block as the DOS image has it, LOADER_RESIDENT_PARAGRAPHS
+// and LOADER_IMAGE_PARAGRAPHS from sim/loader_layout.h (checked against the
+// DOS link), so that sizes and footprints come out as on DOS.
+// Far memory the host platform uses for the record the loader passes by far
+// address (the XMS move record): the loader's own data segment after its
+// PSP, as in the DOS image. The mouse state goes where the DOS image has
+// it, at the end of the resident part.
 constexpr uint16_t LOADER_DATA_OFFSET = 0x0100;
 
 // The loader's platform calls, in order, as short texts: "set 08" (a

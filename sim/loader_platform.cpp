@@ -10,6 +10,7 @@
 
 #include "dialer/platform/port_io.h"
 #include "dialer/serial/pic_registers.h"
+#include "loader/hook_entries.h"
 #include "loader/resident_state.h"
 #include "sim/bios.h"
 #include "sim/cpu.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr uint8_t MULTIPLEX_VECTOR = 0x2F;
 constexpr uint16_t XMS_RECORD_OFFSET = LOADER_DATA_OFFSET;
 constexpr uint16_t XMS_RECORD_BYTES = 16;
-constexpr uint16_t MOUSE_STATE_OFFSET = LOADER_DATA_OFFSET + XMS_RECORD_BYTES;
 constexpr uint16_t MOUSE_SAVE_STATE = 0x16;
 constexpr uint16_t MOUSE_RESTORE_STATE = 0x17;
 
@@ -285,9 +285,11 @@ uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move
     return r.ax;
 }
 
-// The state buffer is mouse_state, in the loader's data segment.
+// The state buffer is mouse_state: at the end of the resident part, as in
+// the DOS image.
 void mouse_interrupt(mouse_registers& registers, void* buffer)
 {
+    const uint16_t state_offset = uint16_t(sim::LOADER_RESIDENT_PARAGRAPHS * 16);
     sim::note("mouse", registers.ax);
     sim::registers& r = sim::regs();
     r.ax = registers.ax;
@@ -297,17 +299,27 @@ void mouse_interrupt(mouse_registers& registers, void* buffer)
     const bool state_call = buffer != nullptr &&
                             (registers.ax == sim::MOUSE_SAVE_STATE || registers.ax == sim::MOUSE_RESTORE_STATE);
     if (state_call) {
-        if (sim::mouse_driver_state().size() > MOUSE_STATE_BYTES)
+        if (buffer != mouse_state)
+            ADD_FAILURE() << "the mouse state is not in mouse_state";
+        if (sim::mouse_driver_state().size() > mouse_state_bytes)
             ADD_FAILURE() << "the mouse driver's " << sim::mouse_driver_state().size()
-                          << "-byte state overruns the loader's " << MOUSE_STATE_BYTES << "-byte buffer";
-        memcpy(sim::memory_at(psp_segment, sim::MOUSE_STATE_OFFSET), buffer, MOUSE_STATE_BYTES);
+                          << "-byte state overruns the loader's " << mouse_state_bytes << "-byte buffer";
+        if (state_offset + mouse_state_bytes > loader::resident_paragraphs() * 16)
+            ADD_FAILURE() << "the mouse state buffer runs past the resident part";
+        memcpy(sim::memory_at(psp_segment, state_offset), buffer, mouse_state_bytes);
         r.es = psp_segment;
-        r.dx = sim::MOUSE_STATE_OFFSET;
+        r.dx = state_offset;
     }
     sim::software_interrupt(sim::MOUSE_VECTOR);
     if (state_call)
-        memcpy(buffer, sim::memory_at(psp_segment, sim::MOUSE_STATE_OFFSET), MOUSE_STATE_BYTES);
+        memcpy(buffer, sim::memory_at(psp_segment, state_offset), mouse_state_bytes);
     registers = mouse_registers{r.ax, r.bx, r.cx, r.dx};
+}
+
+void mouse_state_call(uint16_t function, void* buffer)
+{
+    mouse_registers r{function, 0, 0, 0};
+    mouse_interrupt(r, buffer);
 }
 
 void call_popup_entry(far_address entry)

@@ -22,11 +22,15 @@ qvload_init:
         cld
         movw    %ax, psp_segment
         movw    %ax, popup_stack + 2
-        movw    %ax, multiplex_stack + 2
         movw    $__init_bss_start, %di
         movw    $__init_bss_end, %cx
         subw    %di, %cx
         xorb    %al, %al
+        rep stosb
+        movw    $popup_stack_area, %di
+        movw    $popup_stack_top, %cx
+        subw    %di, %cx
+        movb    $popup_stack_fill, %al
         rep stosb
         xorl    %ebp, %ebp
         calll   _ZN6loader11qvload_mainEv

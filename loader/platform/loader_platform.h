@@ -129,9 +129,12 @@ uint8_t ems_interrupt(ems_registers& r);
 uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move_record);
 
 // INT 33h with AX, BX, CX, DX in and out; ES:DX = buffer (the loader's own
-// data) when buffer is not null (functions 16h and 17h).
+// data) when buffer is not null. Start-up only.
 struct mouse_registers { uint16_t ax, bx, cx, dx; };
 void mouse_interrupt(mouse_registers& r, void* buffer);
+// INT 33h AX = function (16h save state, 17h restore state), BX = CX = 0,
+// ES:DX = buffer (the loader's own data).
+void mouse_state_call(uint16_t function, void* buffer);
 
 // Calls the main program's pop-up entry: interrupts enabled, flags pushed,
 // far call, on the stack in use (the pop-up's own), DS = the loader's data.

@@ -1,5 +1,5 @@
-// The permanent and the EXEC-time hook tables, and putting a table's
-// vectors back. Their hook_routine fields are filled at start-up.
+// The permanent hook table, and putting a table's vectors back. The
+// hook_routine fields are filled at start-up.
 #include "loader/hook_tables.h"
 
 namespace loader {
@@ -7,11 +7,6 @@ namespace loader {
 HookEntry permanent_hooks[PERMANENT_HOOK_COUNT + 1] = {
     {0x08, &old_int08, 0}, {0x28, &old_int28, 0}, {0x09, &old_int09, 0},
     {0x13, &old_int13, 0}, {0x10, &old_int10, 0}, {0x2F, &old_int2f, 0},
-    {0, nullptr, 0},
-};
-
-HookEntry exec_hooks[EXEC_HOOK_COUNT + 1] = {
-    {0x24, &old_int24, 0}, {0x1B, &old_int1b, 0}, {0x23, &old_int23, 0},
     {0, nullptr, 0},
 };
 

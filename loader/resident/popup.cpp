@@ -38,7 +38,7 @@ far_address guard_critical_errors()
 {
     far_address in_force = dos_get_vector(CRITICAL_ERROR_VECTOR);
     critical_error_answer = CRITICAL_ERROR_FAIL;
-    dos_set_vector(CRITICAL_ERROR_VECTOR, exec_hooks[0].hook_routine);
+    dos_set_vector(CRITICAL_ERROR_VECTOR, critical_error_routine);
     return in_force;
 }
 
@@ -46,12 +46,6 @@ void unguard_critical_errors(far_address vector)
 {
     dos_set_vector(CRITICAL_ERROR_VECTOR, vector);
     critical_error_answer = CRITICAL_ERROR_IGNORE;
-}
-
-void mouse_state_call(uint16_t function)
-{
-    mouse_registers r{function, 0, 0, 0};
-    mouse_interrupt(r, mouse_state);
 }
 
 bool mouse_driver_above_loader()
@@ -71,9 +65,9 @@ void run_main_program()
     swap_vectors(SLOT_MAIN_PROGRAM, TO_MEMORY);
     set_pic_masks(main_irq_masks);
     far_address main_critical_error = guard_critical_errors();
-    if (mouse_state_usable) mouse_state_call(MOUSE_SAVE_STATE);
+    if (mouse_state_bytes) mouse_state_call(MOUSE_SAVE_STATE, mouse_state);
     if (mouse_driver_above_loader())
-        dos_set_vector(uint8_t(mouse_irq_vector), hook_entry_address(hook_id::mouse_irq_stub));
+        dos_set_vector(uint8_t(mouse_irq_vector), mouse_irq_stub_routine);
     swap_memory(PART_IMAGE, TO_MEMORY);
 
     uint16_t mcb = uint16_t(psp_segment - 1);
@@ -119,7 +113,7 @@ void popup()
     bool foreground_saved = !swap_error;
     if (foreground_saved) run_main_program();
     close_swap();
-    if (foreground_saved && mouse_state_usable) mouse_state_call(MOUSE_RESTORE_STATE);
+    if (foreground_saved && mouse_state_bytes) mouse_state_call(MOUSE_RESTORE_STATE, mouse_state);
 
     dos_set_psp(saved_psp);
     dos_set_dta(saved_dta);

@@ -1,19 +1,15 @@
-// The resident state: the one set of variables of the loader's data segment.
+// The resident state: the variables of the loader's data segment that the
+// resident part uses (the initialisation's own are in loader/init_state.cpp).
 #include "loader/resident_state.h"
 
 namespace loader {
 
 extern "C" {
 uint16_t popup_active = 1;          // no pop-up before the loader is resident
-uint16_t xms_allowed = 1;
-uint16_t ems_allowed = 1;
 uint16_t psp_segment;
 char swap_path[90];
-char ems_name[9];
-uint16_t ems_usable;
 uint16_t ems_frame;
 uint16_t ems_handle;
-uint16_t xms_present;
 far_address xms_entry;
 uint16_t xms_handle;
 xms_move_record xms_move;
@@ -30,7 +26,6 @@ far_address indos_flag;
 far_address loader_dta;
 uint16_t mouse_irq_vector;
 uint16_t mouse_segment;
-uint8_t mouse_state[MOUSE_STATE_BYTES];
 uint16_t disk_busy;
 uint16_t video_busy;
 far_address saved_stack;
@@ -41,9 +36,9 @@ uint16_t full_block_paras;
 uint16_t saved_mcb_paras;
 uint16_t registration_open;
 uint16_t critical_error_answer;
-uint16_t mouse_state_usable;
-far_address old_int08, old_int09, old_int10, old_int13, old_int1b,
-            old_int23, old_int24, old_int28, old_int2f;
+uint16_t mouse_state_bytes;
+far_address old_int08, old_int09, old_int10, old_int13, old_int28, old_int2f;
+far_address critical_error_routine, mouse_irq_stub_routine;
 }
 
 } // namespace loader

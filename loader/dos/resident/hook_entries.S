@@ -17,14 +17,20 @@
 // - Video and multiplex: no frame is built when a call is passed on; every
 //   register, DS and BP included, goes through untouched. The video entry
 //   pushes the IRET frame of its call to the BIOS (6 bytes).
+// - Multiplex, AH = F2h: the entry answers F200h, F202h, a hot-key change
+//   (F201h once registered) and the undefined functions itself, in AX
+//   alone, on the caller's stack with nothing pushed beyond the INT's IRET
+//   frame and with interrupts disabled throughout: no stack of its own is
+//   needed, so none can overflow under a nested interrupt. Only the
+//   registration goes to C++.
 // - Timer and idle call the previous handler first (6 bytes on the
 //   interrupted stack), then go to C++ only when a pop-up is due and none
 //   runs. Keyboard reads port 60h first, chains at once while a pop-up is
 //   due or running or when the shift keys held are not exactly the hot
 //   key's (so no hot key at all while hotkey_shift is 0); only then does it
 //   ask C++ whether this is the hot key.
-// - C++ runs only on a loader-owned stack (call_on_popup_stack,
-//   call_on_multiplex_stack): on the interrupted stack only the near return
+// - C++ runs only on the loader's pop-up stack (call_on_popup_stack): on
+//   the interrupted stack only the near return
 //   address (2 bytes; the keyboard entry also AX, and DS for a moment)
 //   beyond the IRET frame.
 //   There every 32-bit general register, DS, ES, FS, GS and the whole ESP
@@ -35,56 +41,67 @@
 //   and the registration (the first F201h, which enables interrupts); none of
 //   these can run while another uses it: the keyboard and timer/idle entries
 //   only go there with popup_active and hotkey_pending clear, and the
-//   registration only happens while popup_active is still 1. Every other
-//   F2h multiplex call runs on the multiplex stack with interrupts off.
+//   registration only happens while popup_active is still 1.
 // - The scratch words below are used only with interrupts disabled: the C++
 //   may enable them, but the old SS:ESP is on the new stack by then, and
 //   interrupts are disabled again before the scratch words are read back.
+//   Each is read right after it is written, and none is written while the
+//   main program's pop-up entry runs, so they live in the PSP's spare bytes
+//   (the default FCBs', unused once the main program is started), not in
+//   the resident part.
 
         .code16
         .text
 
 // Used at most, measured in DOSBox over registrations and pop-ups on each
-// medium: 176 and 68 bytes. The pop-up stack also takes the hardware
-// interrupts that nest while the pop-up has interrupts enabled.
+// medium (make bench-loader): 146 bytes, the test main program's entry with
+// nested timer ticks included. The rest is for the main program's entry
+// and the hardware interrupts that nest while interrupts are enabled.
 #define POPUP_STACK_BYTES 384
-#define MULTIPLEX_STACK_BYTES 112
 #define MULTIPLEX_ID 0xF2
+#define INSTALLED_CHECK 0x00
 #define REGISTER_FUNCTION 0x01
+#define UNLOAD_FUNCTION 0x02
+#define INSTALLED 0x00FF
+#define FAILURE 0xFFFF
 #define KEYBOARD_DATA_PORT 0x60
 #define PIC_COMMAND_PORT 0x20
 #define PIC_END_OF_INTERRUPT 0x20
 #define BIOS_DATA_SEGMENT 0x40
 #define BIOS_KEYBOARD_FLAGS 0x17
 #define SHIFT_KEY_BITS 0x0F
-#define HOTKEY_SHIFT_OFFSET 6           // in registration_block
+#define HOTKEY_SHIFT_OFFSET 6           // in registration_block, then hotkey_scan
 #define FLAGS_IF 0x0200                 // the interrupt flag
+#define FRAME_EAX 28                    // in interrupt_frame
 
 // The C++ they call (loader/resident_hooks.h).
 #define TIMER_HOOK _ZN6loader10timer_hookEv
 #define IDLE_HOOK _ZN6loader9idle_hookEv
 #define KEYBOARD_HOOK _ZN6loader13keyboard_hookEh
-#define MULTIPLEX_SERVICE _ZN6loader17multiplex_serviceERNS_15interrupt_frameE
+#define REGISTRATION_SERVICE _ZN6loader20registration_serviceERNS_15interrupt_frameE
 
 // Timer and idle: the previous handler first, then the decision when a
 // pop-up is due and none runs.
-        .macro chain_then_decide old_vector, decision
+timer_entry:
         pushf
-        lcallw  *%cs:\old_vector
+        lcallw  *%cs:old_int08
         cli
         cmpw    $0, %cs:hotkey_pending
         je      1f
+        movw    $TIMER_HOOK, %cs:entry_function
+        jmp     decide_unless_popup_active
+idle_entry:
+        pushf
+        lcallw  *%cs:old_int28
+        cli
+        cmpw    $0, %cs:hotkey_pending
+        je      1f
+        movw    $IDLE_HOOK, %cs:entry_function
+decide_unless_popup_active:
         cmpw    $0, %cs:popup_active
         jne     1f
-        movw    $\decision, %cs:entry_function
         call    call_on_popup_stack
 1:      iret
-        .endm
-
-timer_entry:
-        chain_then_decide old_int08, TIMER_HOOK
-idle_entry:
-        chain_then_decide old_int28, IDLE_HOOK
 
 keyboard_entry:
         pushw   %ax
@@ -103,7 +120,7 @@ keyboard_entry:
         cmpb    %cs:registration + HOTKEY_SHIFT_OFFSET, %ah
         jne     1f
         movw    $keyboard_decision, %cs:entry_function
-        call    call_on_popup_stack     // AL, the byte read, is the frame's AX
+        call    call_on_popup_stack     // AL, the byte read, is the frame's EAX
         cmpb    $0, %cs:entry_result
         je      1f
         popw    %ax                     // swallowed: acknowledged and EOI sent
@@ -112,7 +129,7 @@ keyboard_entry:
         ljmpw   *%cs:old_int09
 
 keyboard_decision:                      // EAX = the frame; its AL = the byte read
-        movzbl  (%eax), %eax
+        movzbl  FRAME_EAX(%eax), %eax
         jmp     KEYBOARD_HOOK
 
 // The caller gets the BIOS's result flags (carry: error) with its own
@@ -147,15 +164,28 @@ multiplex_entry:
         cmpb    $MULTIPLEX_ID, %ah
         je      1f
         ljmpw   *%cs:old_int2f
-1:      movw    $MULTIPLEX_SERVICE, %cs:entry_function
-        cmpb    $REGISTER_FUNCTION, %al
+1:      cmpb    $INSTALLED_CHECK, %al
         jne     2f
-        cmpw    $0, %cs:registration_open
-        je      2f
-        call    call_on_popup_stack
-        jmp     3f
-2:      call    call_on_multiplex_stack
-3:      movw    %cs:entry_ax, %ax
+        movw    $INSTALLED, %ax
+        iret
+2:      cmpb    $UNLOAD_FUNCTION, %al
+        jne     3f
+        movw    $1, %cs:unload_requested
+        xorw    %ax, %ax
+        iret
+3:      cmpb    $REGISTER_FUNCTION, %al
+        jne     5f
+        cmpw    $0, %cs:registered
+        je      4f
+        movw    %es:HOTKEY_SHIFT_OFFSET(%bx), %ax   // a hot-key change only
+        movw    %ax, %cs:registration + HOTKEY_SHIFT_OFFSET
+        jmp     5f
+4:      cmpw    $0, %cs:registration_open           // once per EXEC, while the
+        je      5f                                  // registration code is there
+        movw    $REGISTRATION_SERVICE, %cs:entry_function
+        call    call_on_popup_stack                 // the answer in the frame's AX
+        iret
+5:      movw    $FAILURE, %ax
         iret
 
 critical_error_entry:
@@ -172,83 +202,72 @@ mouse_irq_stub:
         popw    %ax
         iret
 
-// Saves the interrupted program's registers on a loader-owned stack, builds
-// the interrupt_frame (ax bx cx dx si di bp ds es) below them, calls
-// *entry_function, puts everything back. Leaves the function's AL in
-// entry_result and the frame's AX in entry_ax. Near call, interrupts off.
-call_on_multiplex_stack:
-        movl    %esp, %cs:scratch_esp
-        movw    %ss, %cs:scratch_ss
-        lss     %cs:multiplex_stack, %sp
-        jmp     1f
+// Saves the interrupted program's registers on the pop-up stack as the
+// interrupt_frame (DS ES FS GS, then PUSHAD), calls *entry_function with its
+// address, puts everything back as the frame then holds it (so an answer
+// written into the frame's EAX comes back in EAX). Leaves the function's AL
+// in entry_result. Near call, interrupts off.
 call_on_popup_stack:
         movl    %esp, %cs:scratch_esp
         movw    %ss, %cs:scratch_ss
         movw    %sp, %cs:saved_stack
         movw    %ss, %cs:saved_stack + 2
         lss     %cs:popup_stack, %sp
-1:      movzwl  %sp, %esp
+        movzwl  %sp, %esp
         pushw   %cs:scratch_ss
         pushl   %cs:scratch_esp
-        pushal
         pushw   %ds
         pushw   %es
         pushw   %fs
         pushw   %gs
-        pushw   %es
-        pushw   %ds
-        pushw   %bp
-        pushw   %di
-        pushw   %si
-        pushw   %dx
-        pushw   %cx
-        pushw   %bx
-        pushw   %ax
+        pushal
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
         cld
         movzwl  %sp, %eax
-        calll   *entry_function
+        movzwl  entry_function, %ecx
+        calll   *%ecx
         cli
         movb    %al, entry_result
-        popw    %ax
-        movw    %ax, entry_ax
-        addw    $16, %sp                // the rest of the frame
+        popal
         popw    %gs
         popw    %fs
         popw    %es
         popw    %ds
-        popal
         popl    %cs:scratch_esp
         popw    %cs:scratch_ss
         movw    %cs:scratch_ss, %ss
         movl    %cs:scratch_esp, %esp
         ret
 
-        // Offsets of the entries, in the order of loader::hook_id.
+        // Offsets of the entries, in the order of loader::hook_id; only the
+        // start-up reads them.
+        .section .init.rodata, "a", @progbits
         .globl hook_entry_offsets
 hook_entry_offsets:
         .word   timer_entry, idle_entry, keyboard_entry, disk_entry, video_entry
         .word   multiplex_entry, critical_error_entry, break_entry, mouse_irq_stub
 
-        .data
+        .section .psp_spare, "aw", @nobits
         .balign 4
-entry_function:     .long 0             // offset; the upper word stays 0
 scratch_esp:        .long 0
 scratch_ss:         .word 0
-entry_ax:           .word 0
 entry_result:       .byte 0
+
+        .data
         .balign 2
-        .globl multiplex_stack, popup_stack
-// The two stacks' SS:SP; their segment is set at start-up.
-multiplex_stack:    .word multiplex_stack_area + MULTIPLEX_STACK_BYTES, 0
+entry_function:     .word 0             // the C++ function's offset
+        .globl popup_stack
+// The pop-up stack's SS:SP; its segment is set at start-up.
 popup_stack:        .word popup_stack_top, 0
 
+// Filled with popup_stack_fill at start-up, so that the deepest use can be
+// read from the resident loader (make bench-loader).
+        .globl popup_stack_area, popup_stack_top, popup_stack_fill
+        .set    popup_stack_fill, 0x5A
         .bss
         .balign 4
-multiplex_stack_area:
-        .skip   MULTIPLEX_STACK_BYTES
 popup_stack_area:
         .skip   POPUP_STACK_BYTES
 popup_stack_top:

@@ -2,9 +2,9 @@
 // loader's layout from the linker script (loader/dos/qvload.ld).
 #include "loader/hook_entries.h"
 #include "loader/platform/loader_platform.h"
+#include "loader/resident_state.h"
 
 extern "C" {
-extern char qvload_init[];      // the first byte of the initialisation routine
 extern char __image_end[];
 uint16_t qvload_exec(const char* path, const void* block);
 }
@@ -25,7 +25,10 @@ uint16_t near_offset(const void* p) { return uint16_t(reinterpret_cast<uintptr_t
 } // namespace
 
 // Tiny model: offsets count from the PSP.
-uint16_t resident_paragraphs() { return paragraphs_up_to(qvload_init); }
+uint16_t resident_paragraphs()
+{
+    return paragraphs_up_to(reinterpret_cast<const char*>(mouse_state) + mouse_state_bytes);
+}
 uint16_t image_paragraphs() { return paragraphs_up_to(__image_end); }
 
 namespace platform {
@@ -42,6 +45,28 @@ constexpr uint16_t DOS_KEEP_RESIDENT = 0x3100;
 constexpr uint16_t BIOS_TELETYPE = 0x0E00;
 
 } // namespace
+
+void poke8(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
+                 : : "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory");
+}
+
+void read_far(void* to, uint16_t from_segment, uint16_t from_offset, uint16_t count)
+{
+    uint32_t di = near_offset(to), si = from_offset, n = count;
+    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(n) : "r"(from_segment) : "memory");
+}
+
+void mouse_interrupt(mouse_registers& r, void* buffer)
+{
+    // ES is DS already: ES:DX addresses the buffer in the loader's data.
+    if (buffer) r.dx = near_offset(buffer);
+    asm volatile("pushw %%es\n\tpushw %%bp\n\tint $0x33\n\tpopw %%bp\n\tpopw %%es"
+                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
+                 : : "cc", "memory", "esi", "edi");
+}
 
 void bios_teletype(uint8_t c)
 {

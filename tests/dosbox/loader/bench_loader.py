@@ -8,6 +8,9 @@
   video, disk, timer and keyboard hooks add to each interrupt when no
   pop-up is due: each measured with and without qvload;
 - per medium, a registration with a 64 KB main program image;
+- per medium, the deepest use of the pop-up stack over the registration and
+  the pop-ups (the stack is filled with a pattern at start-up; the stand-in's
+  entry runs on it too);
 - per medium, with a 256 KB foreground and the 64 KB image: the cycles from
   the hot key to the entry being called and from the entry's return to the
   foreground running again, each as a ratio to a plain memory copy of the
@@ -21,6 +24,7 @@ and the DOS file transfers in its own code, in few emulated cycles.
 """
 
 import argparse
+import subprocess
 import sys
 from pathlib import Path
 
@@ -66,11 +70,22 @@ def resident_cost():
     print(f"cycles the hooks add, no pop-up due: {added}")
 
 
+def popup_stack_probe():
+    """The probe's STACK words for the pop-up stack, from QVLOAD.COM's symbols."""
+    elf = q.harness.find_program(q.LOADER).parent / "obj" / "QVLOAD.COM.elf"
+    symbols = {line.split()[2]: int(line.split()[0], 16)
+               for line in subprocess.run(["nm", str(elf)], capture_output=True, text=True,
+                                          check=True).stdout.splitlines() if len(line.split()) == 3}
+    area, top = symbols["popup_stack_area"], symbols["popup_stack_top"]
+    return f"STACK {area:X} {top - area:X} {symbols['popup_stack_fill']:X}"
+
+
 def medium_figures(medium, popups):
     switches, setup, _ = q.MEDIA[medium]
     result = run(switches, setup + TIMING,
-                 [q.probe(f"FILL {FOREGROUND_KB} TIME {popups}", "TIME.TXT")])
+                 [q.probe(f"FILL {FOREGROUND_KB} TIME {popups} {popup_stack_probe()}", "TIME.TXT")])
     text = q.report(result, "TIME.TXT")
+    stack = q.fields(text, "stack")
     timing = q.fields(text, "time")
     registration = [line for line in result.stdout.decode("latin-1").splitlines() if "took" in line]
     cycles = int(registration[0].split()[3]) if registration else 0
@@ -89,6 +104,7 @@ def medium_figures(medium, popups):
           f"{to_entry / out_copy:.2f} x a copy of {foreground + IMAGE_KB} KB ({out_copy} cycles)")
     print(f"      entry return to foreground {back} cycles ({back / CYCLES:.1f} ms) = "
           f"{back / in_copy:.2f} x a copy of {foreground} KB ({in_copy} cycles)")
+    print(f"      pop-up stack: deepest use {stack['used']} of {stack['bytes']} bytes")
 
 
 def main():

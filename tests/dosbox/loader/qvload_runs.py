@@ -195,7 +195,8 @@ class PopupSeriesTest(LoaderTestCase):
     (MEDIUM in the subclass): every byte and every vector intact after each
     pop-up, and the foreground's PSP, DTA and Ctrl-Break checking; the
     stand-in's entry called 100 times, and inside it F200h answered, the
-    loader's PSP current, Ctrl-Break checking off."""
+    loader's PSP current, Ctrl-Break checking off, and the PSP's default FCBs
+    and DTA, filled by the entry, untouched until it returned."""
 
     MEDIUM = ""
     POPUPS = 100
@@ -213,5 +214,6 @@ class PopupSeriesTest(LoaderTestCase):
         loader_psp = fields(text, "state")["v2F"].split(":")[0]
         expected = {"pressed": str(self.POPUPS), "popped": str(self.POPUPS), "count": str(self.POPUPS),
                     "memory_bad": "0", "vectors_bad": "0", "dos_state_bad": "0",
-                    "f200_in_popup": "00FF", "psp_in_popup": loader_psp, "break_in_popup": "0"}
+                    "f200_in_popup": "00FF", "psp_in_popup": loader_psp, "break_in_popup": "0",
+                    "psp_area_kept": "1"}
         self.assertEqual(expected, {key: series[key] for key in expected}, text[-2000:])

@@ -60,6 +60,20 @@ class StartTest(q.LoaderTestCase):
         series = q.fields(report, "series=pop")
         self.assertEqual(("1", "1"), (series["popped"], series["count"]), report)
 
+    def test_the_multiplex_answers_keep_every_other_register(self):
+        # The entry answers these itself: AX alone changes, the 32-bit
+        # halves, ES and the caller's flags come back. (F201h, a hot-key
+        # change once registered, takes its bytes from the probe's ES:BX.)
+        result = self.run_loader(after=[q.probe("MUX F200 MUX F203 MUX F2FF MUX F201 MUX F202 STATE",
+                                                "MUX.TXT")])
+        self.assertExitCode(result, 0)
+        text = q.report(result, "MUX.TXT")
+        answers = {line.split()[1]: line.split()[2:] for line in text.splitlines()
+                   if line.startswith("mux ")}
+        expected = {"F200": "00FF", "F203": "FFFF", "F2FF": "FFFF", "F201": "FFFF", "F202": "0000"}
+        self.assertEqual({f"ax={ax}": [f"answer={answer}", "kept=1"] for ax, answer in expected.items()},
+                         answers, text)
+
     def test_p_switch_replaces_temp(self):
         # TEMP names a directory that does not exist; the swap file goes to P's.
         result = self.run_loader("-EX", "PC:\\SWAP", setup=["SET TEMP=C:\\NOWHERE"])

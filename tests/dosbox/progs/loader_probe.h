@@ -41,6 +41,9 @@ constexpr uint16_t POPUP_RETURNED_AT = 0x00F8;
 // found them.
 constexpr uint16_t POPUP_PSP = 0x00FC;
 constexpr uint16_t POPUP_BREAK = 0x00FE;
+// 1 while in every pop-up the current PSP's default FCBs and DTA (5Ch to
+// FFh), filled by the entry, still held its bytes when it returned.
+constexpr uint16_t POPUP_PSP_AREA_KEPT = 0x00FF;
 
 // The stand-in's hot key unless QVMKEY says otherwise: Alt + left Shift,
 // any key event (scan 0), as the probe presses it.

@@ -329,15 +329,23 @@ TEST_F(popup, the_entry_keeps_the_ignore_answer_for_its_own_critical_errors)
     EXPECT_EQ(sim::vector(sim::CRITICAL_ERROR_VECTOR), sim::bios_vector(sim::CRITICAL_ERROR_VECTOR));
 }
 
-TEST_F(popup, mouse_state_is_kept_only_when_it_fits)
+// The mouse state buffer is as large as the driver asks, after the resident
+// part, which grows by it; a state larger than the room the image leaves
+// there is not saved, and without a driver there is no buffer.
+TEST_F(popup, mouse_state_is_kept_in_a_buffer_of_the_drivers_size)
 {
-    const struct { uint16_t state_bytes; bool kept; } cases[] = {{496, true}, {512, true}, {600, false}};
+    const uint16_t room = uint16_t((sim::LOADER_IMAGE_PARAGRAPHS - sim::LOADER_RESIDENT_PARAGRAPHS) * 16);
+    const struct { uint16_t state_bytes; bool kept; } cases[] = {
+        {0, false}, {496, true}, {512, true}, {600, true}, {room, true}, {uint16_t(room + 1), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state_bytes);
         SetUp();
         sim::install_ems();
-        sim::install_mouse(0, c.state_bytes);
-        start_resident();
+        if (c.state_bytes) sim::install_mouse(0, c.state_bytes);
+        const sim::loader_result r = start_resident();
+        const uint16_t buffer_paragraphs = c.kept ? uint16_t((c.state_bytes + 15) / 16) : 0;
+        EXPECT_EQ(sim::block_at(uint16_t(r.psp - 1)).paragraphs,
+                  sim::LOADER_RESIDENT_PARAGRAPHS + buffer_paragraphs);
         const std::vector<uint8_t> state = sim::mouse_driver_state();
         entry_action() = [] { sim::mouse_driver_state().assign(sim::mouse_driver_state().size(), 0x77); };
         pop_up();

@@ -25,26 +25,36 @@ constexpr uint16_t DOS_FREE_BLOCK = 0x4900;
 constexpr uint16_t DOS_SET_PSP = 0x5000;
 constexpr uint16_t DOS_GET_PSP = 0x5100;
 
-// INT 21h with AX, BX, CX, DX and DS:DX in the loader's data; AX out, or
-// FILE_ERROR when DOS sets the carry flag.
-uint16_t int21(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
+// The function numbers go into AX or AH inside the assembly, as 16- or
+// 8-bit immediates: the compiler would load them as 32-bit ones.
+
+// INT 21h with AX = function, BX, CX, DX and DS:DX in the loader's data; AX
+// out, or FILE_ERROR when DOS sets the carry flag.
+template <uint16_t function>
+uint16_t int21(uint16_t bx, uint16_t cx, uint16_t dx)
 {
-    asm volatile("int $0x21\n\t"
+    uint16_t ax;
+    asm volatile("movw %[function], %%ax\n\t"
+                 "int $0x21\n\t"
                  "jnc 1f\n\t"
                  "movw $0xFFFF, %%ax\n"
                  "1:"
-                 : "+a"(ax), "+d"(dx), "+c"(cx)
-                 : "b"(bx)
+                 : "=&a"(ax), "+d"(dx), "+c"(cx)
+                 : "b"(bx), [function] "i"(function)
                  : "cc", "memory");
     return ax;
 }
 
 // 3Fh or 40h with DS:DX = segment:offset: the bytes moved, or FILE_ERROR.
-uint16_t file_transfer(uint16_t ax, uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
+template <uint16_t function>
+uint16_t file_transfer(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
 {
-    asm volatile("pushw %%ds\n\tmovw %w4, %%ds\n\tint $0x21\n\tpopw %%ds\n\t"
+    uint16_t ax;
+    asm volatile("movw %[function], %%ax\n\tpushw %%ds\n\tmovw %w4, %%ds\n\tint $0x21\n\tpopw %%ds\n\t"
                  "jnc 1f\n\tmovw $0xFFFF, %%ax\n1:"
-                 : "+a"(ax), "+d"(offset), "+c"(count) : "b"(handle), "r"(segment) : "cc", "memory");
+                 : "=&a"(ax), "+d"(offset), "+c"(count)
+                 : "b"(handle), "r"(segment), [function] "i"(function)
+                 : "cc", "memory");
     return ax;
 }
 
@@ -90,131 +100,106 @@ uint16_t peek16(uint16_t segment, uint16_t offset)
     return v;
 }
 
-void poke8(uint16_t segment, uint16_t offset, uint8_t value)
-{
-    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
-                 : : "r"(segment), "r"(uint32_t(offset)), "q"(value) : "memory");
-}
-
 void poke16(uint16_t segment, uint16_t offset, uint16_t value)
 {
     asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
                  : : "r"(segment), "r"(uint32_t(offset)), "r"(value) : "memory");
 }
 
-void copy_far(uint16_t to_segment, uint16_t to_offset,
-              uint16_t from_segment, uint16_t from_offset, uint16_t count)
-{
-    uint32_t di = to_offset, si = from_offset, dwords = count / 4u;
-    asm volatile("pushw %%ds\n\t"
-                 "pushw %%es\n\t"
-                 "movw %w3, %%es\n\t"
-                 "movw %w4, %%ds\n\t"
-                 "rep movsl\n\t"
-                 "movl %5, %%ecx\n\t"
-                 "rep movsb\n\t"
-                 "popw %%es\n\t"
-                 "popw %%ds"
-                 : "+D"(di), "+S"(si), "+c"(dwords)
-                 : "r"(to_segment), "r"(from_segment), "r"(uint32_t(count % 4u))
-                 : "memory");
-}
-
-void read_far(void* to, uint16_t from_segment, uint16_t from_offset, uint16_t count)
-{
-    uint32_t di = near_offset(to), si = from_offset, n = count;
-    asm volatile("pushw %%ds\n\tmovw %w3, %%ds\n\trep movsb\n\tpopw %%ds"
-                 : "+D"(di), "+S"(si), "+c"(n) : "r"(from_segment) : "memory");
-}
-
 far_address dos_get_vector(uint8_t vector)
 {
     uint16_t segment, offset;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-                 : "=r"(segment), "=b"(offset) : "a"(uint16_t(DOS_GET_VECTOR | vector)) : "memory");
+    asm volatile("movb %[function], %%ah\n\tpushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                 : "=r"(segment), "=b"(offset), "+a"(vector)
+                 : [function] "i"(DOS_GET_VECTOR >> 8) : "memory");
     return make_far(segment, offset);
 }
 
 void dos_set_vector(uint8_t vector, far_address handler)
 {
-    asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 : : "a"(uint16_t(DOS_SET_VECTOR | vector)), "d"(far_offset(handler)),
-                     "r"(far_segment(handler))
+    asm volatile("movb %[function], %%ah\n\tpushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "+a"(vector) : "d"(far_offset(handler)), "r"(far_segment(handler)),
+                   [function] "i"(DOS_SET_VECTOR >> 8)
                  : "memory");
 }
 
 uint16_t dos_get_psp()
 {
     uint16_t bx;
-    asm volatile("int $0x21" : "=b"(bx) : "a"(DOS_GET_PSP) : "memory");
+    asm volatile("movb %[function], %%ah\n\tint $0x21"
+                 : "=b"(bx) : [function] "i"(DOS_GET_PSP >> 8) : "eax", "memory");
     return bx;
 }
 
 void dos_set_psp(uint16_t psp)
 {
-    asm volatile("int $0x21" : : "a"(DOS_SET_PSP), "b"(psp) : "memory");
+    asm volatile("movb %[function], %%ah\n\tint $0x21"
+                 : : "b"(psp), [function] "i"(DOS_SET_PSP >> 8) : "eax", "memory");
 }
 
 far_address dos_get_dta()
 {
     uint16_t segment, offset;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-                 : "=r"(segment), "=b"(offset) : "a"(DOS_GET_DTA) : "memory");
+    asm volatile("movb %[function], %%ah\n\tpushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
+                 : "=r"(segment), "=b"(offset) : [function] "i"(DOS_GET_DTA >> 8) : "eax", "memory");
     return make_far(segment, offset);
 }
 
 void dos_set_dta(far_address dta)
 {
-    asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 : : "a"(DOS_SET_DTA), "d"(far_offset(dta)), "r"(far_segment(dta)) : "memory");
+    asm volatile("movb %[function], %%ah\n\tpushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : : "d"(far_offset(dta)), "r"(far_segment(dta)), [function] "i"(DOS_SET_DTA >> 8)
+                 : "eax", "memory");
 }
 
 uint8_t dos_get_break()
 {
     uint16_t dx;
-    asm volatile("int $0x21" : "=d"(dx) : "a"(DOS_GET_BREAK) : "memory");
+    asm volatile("movw %[function], %%ax\n\tint $0x21"
+                 : "=d"(dx) : [function] "i"(DOS_GET_BREAK) : "eax", "memory");
     return uint8_t(dx);
 }
 
 void dos_set_break(uint8_t on)
 {
-    asm volatile("int $0x21" : : "a"(DOS_SET_BREAK), "d"(uint16_t(on)) : "memory");
+    asm volatile("movw %[function], %%ax\n\tint $0x21"
+                 : : "d"(uint16_t(on)), [function] "i"(DOS_SET_BREAK) : "eax", "memory");
 }
 
 bool dos_free_block(uint16_t segment)
 {
-    uint16_t ax = DOS_FREE_BLOCK;
-    asm volatile("pushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es\n\t"
+    uint16_t ax;
+    asm volatile("movb %[function], %%ah\n\tpushw %%es\n\tmovw %w1, %%es\n\tint $0x21\n\tpopw %%es\n\t"
                  "jnc 1f\n\tmovw $0xFFFF, %%ax\n1:"
-                 : "+a"(ax) : "r"(segment) : "cc", "memory");
+                 : "=&a"(ax) : "r"(segment), [function] "i"(DOS_FREE_BLOCK >> 8) : "cc", "memory");
     return ax != FILE_ERROR;
 }
 
 uint16_t dos_open_read_write(const char* path)
 {
-    return int21(DOS_OPEN_READ_WRITE, 0, 0, near_offset(path));
+    return int21<DOS_OPEN_READ_WRITE>(0, 0, near_offset(path));
 }
 
-void dos_close(uint16_t handle) { int21(DOS_CLOSE, handle, 0, 0); }
+void dos_close(uint16_t handle) { int21<DOS_CLOSE>(handle, 0, 0); }
 
 bool dos_seek(uint16_t handle, uint32_t offset)
 {
-    return int21(DOS_SEEK_FROM_START, handle, uint16_t(offset >> 16), uint16_t(offset)) != FILE_ERROR;
+    return int21<DOS_SEEK_FROM_START>(handle, uint16_t(offset >> 16), uint16_t(offset)) != FILE_ERROR;
 }
 
 uint16_t dos_read(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
 {
-    return file_transfer(DOS_READ, handle, segment, offset, count);
+    return file_transfer<DOS_READ>(handle, segment, offset, count);
 }
 
 uint16_t dos_write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t count)
 {
-    return file_transfer(DOS_WRITE, handle, segment, offset, count);
+    return file_transfer<DOS_WRITE>(handle, segment, offset, count);
 }
 
 bool dos_delete(const char* path)
 {
-    return int21(DOS_DELETE, 0, 0, near_offset(path)) != FILE_ERROR;
+    return int21<DOS_DELETE>(0, 0, near_offset(path)) != FILE_ERROR;
 }
 
 uint8_t ems_interrupt(ems_registers& r)
@@ -235,13 +220,13 @@ uint16_t xms_call(far_address entry, uint16_t ax, uint16_t* dx, const void* move
     return ax;
 }
 
-void mouse_interrupt(mouse_registers& r, void* buffer)
+void mouse_state_call(uint16_t function, void* buffer)
 {
     // ES is DS already: ES:DX addresses the buffer in the loader's data.
-    if (buffer) r.dx = near_offset(buffer);
-    asm volatile("pushw %%es\n\tpushw %%bp\n\tint $0x33\n\tpopw %%bp\n\tpopw %%es"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx)
-                 : : "cc", "memory", "esi", "edi");
+    uint16_t dx = near_offset(buffer);
+    asm volatile("pushw %%es\n\tpushw %%bp\n\txorw %%bx, %%bx\n\txorw %%cx, %%cx\n\t"
+                 "int $0x33\n\tpopw %%bp\n\tpopw %%es"
+                 : "+a"(function), "+d"(dx) : : "cc", "memory", "ebx", "ecx", "esi", "edi");
 }
 
 } // namespace platform

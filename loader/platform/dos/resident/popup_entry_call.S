@@ -28,7 +28,7 @@ _ZN6loader8platform16call_popup_entryEj:
         popl    %ebp
         retl
 
-        .bss
+        .section .psp_spare, "aw", @nobits   // read right after it is written
         .balign 4
 popup_entry_target:
         .long   0

@@ -12,6 +12,9 @@
 //               left Shift), as a program other than qvload's child would
 //               make it; print the answer
 //   F202        ask qvload to unload; print the answer
+//   MUX hhhh    INT 2Fh with AX = hhhh and a pattern in every other
+//               register (32-bit halves too), ES and the carry flag; print
+//               the answer and whether all but AX came back as they went
 //   FILL kb     allocate kb KB and fill them with the pattern
 //   SHIFT hh    the shift flags the hot key presses set (default 0A)
 //   TIMER       later presses wait for the pop-up at a timer tick (default)
@@ -27,6 +30,8 @@
 //   NOPOP n     press n times; each waits a second for a pop-up that should
 //               not come, then checks as POP does
 //   DISKFREE d  free bytes on drive d
+//   STACK o b f the resident qvload's bytes o to o+b of its PSP block (hex),
+//               filled with f at its start: how many from the top were used
 //   MCB         DOS's chain of memory blocks, one line a block
 //   PIC         the 8259s' masks and in-service registers (master byte
 //               first) and the vectors of IRQ 0 to 7 (08h-0Fh)
@@ -350,12 +355,12 @@ void run_series(int presses, bool expect_popup)
     set_break_checking(break_before);
     rt::printf("series=%s pressed=%d popped=%d count=%u memory_bad=%d vectors_bad=%d "
                "dos_state_bad=%d popped_while_dos_busy=%d f200_in_popup=%04X psp=%04X "
-               "psp_in_popup=%04X break_in_popup=%u\n",
+               "psp_in_popup=%04X break_in_popup=%u psp_area_kept=%u\n",
                expect_popup ? "pop" : "nopop", result.pressed, result.popped, unsigned(popup_count()),
                result.memory_bad, result.vectors_bad, result.dos_state_bad,
                result.popped_while_dos_busy, unsigned(far_read16(BIOS_DATA, POPUP_F200_ANSWER)),
                unsigned(series_dos_state.psp), unsigned(far_read16(BIOS_DATA, POPUP_PSP)),
-               unsigned(far_read8(BIOS_DATA, POPUP_BREAK)));
+               unsigned(far_read8(BIOS_DATA, POPUP_BREAK)), unsigned(far_read8(BIOS_DATA, POPUP_PSP_AREA_KEPT)));
 }
 
 // The idle-call press of one_press, time-stamped: the pop-up starts at the
@@ -448,6 +453,63 @@ void print_memory_blocks()
         if (signature != 'M') break;
         mcb = uint16_t(mcb + paragraphs + 1);
     }
+}
+
+// The resident loader's stack at offset..offset+bytes of its PSP block
+// (found by name in the chain), filled with fill at its start: how many
+// bytes from the top were used, down to the deepest.
+void print_stack_use(uint16_t offset, uint16_t bytes, uint8_t fill)
+{
+    x86_regs r = make_regs(uint16_t(DOS_LIST_OF_LISTS << 8));
+    call_int21(&r);
+    uint16_t mcb = far_read16(r.es, uint16_t(r.bx - 2));
+    for (int n = 0; n < 100; ++n) {
+        uint16_t owner = far_read16(mcb, 1);
+        const char name[] = "QVLOAD";
+        bool named = true;
+        for (uint16_t i = 0; name[i]; ++i)
+            if (far_read8(mcb, uint16_t(8 + i)) != uint8_t(name[i])) named = false;
+        if (named && owner == mcb + 1) {
+            uint16_t untouched = 0;
+            while (untouched < bytes && far_read8(owner, uint16_t(offset + untouched)) == fill) ++untouched;
+            rt::printf("stack used=%u bytes=%u\n", unsigned(bytes - untouched), unsigned(bytes));
+            return;
+        }
+        if (far_read8(mcb, 0) != 'M') break;
+        mcb = uint16_t(mcb + far_read16(mcb, 3) + 1);
+    }
+    rt::printf("stack used=none\n");
+}
+
+// INT 2Fh with AX = ax, patterns in EBX ECX EDX ESI EDI EBP, the upper half
+// of EAX, ES and the carry flag: the answer, and whether all else came back.
+// Globals: the assembly reaches them by absolute address while every
+// register holds a pattern.
+uint32_t mux_in[7], mux_out[7];
+uint16_t mux_es_in = 0x1234, mux_es_out, mux_flags_out;
+
+void print_multiplex_call(uint16_t ax)
+{
+    for (uint16_t i = 0; i < 7; ++i) mux_in[i] = 0x5A5A0000u + i * 0x01010101u;
+    mux_in[0] = (mux_in[0] & 0xFFFF0000u) | ax;
+    asm volatile("pushal\n\tpushw %%ds\n\tpushw %%es\n\t"
+                 "movl %[i1], %%ebx\n\tmovl %[i2], %%ecx\n\tmovl %[i3], %%edx\n\t"
+                 "movl %[i4], %%esi\n\tmovl %[i5], %%edi\n\tmovl %[i6], %%ebp\n\t"
+                 "pushw %[es]\n\tpopw %%es\n\tmovl %[i0], %%eax\n\t"
+                 "stc\n\tint $0x2f\n\tpushfw\n\t"
+                 "movl %%eax, %[o0]\n\tmovl %%ebx, %[o1]\n\tmovl %%ecx, %[o2]\n\t"
+                 "movl %%edx, %[o3]\n\tmovl %%esi, %[o4]\n\tmovl %%edi, %[o5]\n\t"
+                 "movl %%ebp, %[o6]\n\tpopw %[flags]\n\tmovw %%es, %[es_out]\n\t"
+                 "popw %%es\n\tpopw %%ds\n\tpopal"
+                 : [o0] "=m"(mux_out[0]), [o1] "=m"(mux_out[1]), [o2] "=m"(mux_out[2]),
+                   [o3] "=m"(mux_out[3]), [o4] "=m"(mux_out[4]), [o5] "=m"(mux_out[5]),
+                   [o6] "=m"(mux_out[6]), [flags] "=m"(mux_flags_out), [es_out] "=m"(mux_es_out)
+                 : [i0] "m"(mux_in[0]), [i1] "m"(mux_in[1]), [i2] "m"(mux_in[2]), [i3] "m"(mux_in[3]),
+                   [i4] "m"(mux_in[4]), [i5] "m"(mux_in[5]), [i6] "m"(mux_in[6]), [es] "m"(mux_es_in)
+                 : "memory", "cc");
+    bool kept = (mux_out[0] >> 16) == (mux_in[0] >> 16) && mux_es_out == mux_es_in && (mux_flags_out & 1);
+    for (uint16_t i = 1; i < 7; ++i) kept = kept && mux_out[i] == mux_in[i];
+    rt::printf("mux ax=%04X answer=%04X kept=%d\n", unsigned(ax), unsigned(mux_out[0] & 0xFFFF), kept ? 1 : 0);
 }
 
 // EXEC 4B00h: parameter block with the environment (0: this program's),
@@ -667,6 +729,19 @@ int main(int argc, char** argv)
             if (strategy < 0 || strategy > 0xFF) return usage(value);
             set_strategy(uint16_t(strategy));
             ++i;
+        } else if (rt::stricmp(word, "MUX") == 0) {
+            long ax = parse_hex(value);
+            if (ax < 0 || ax > 0xFFFF) return usage(value);
+            print_multiplex_call(uint16_t(ax));
+            ++i;
+        } else if (rt::stricmp(word, "STACK") == 0) {
+            // STACK offset bytes fill, in hex
+            if (i + 3 >= argc) return usage(word);
+            long offset = parse_hex(value), bytes = parse_hex(argv[i + 2]), fill = parse_hex(argv[i + 3]);
+            if (offset < 0 || offset > 0xFFFF || bytes <= 0 || bytes > 0xFFFF || fill < 0 || fill > 0xFF)
+                return usage(value);
+            print_stack_use(uint16_t(offset), uint16_t(bytes), uint8_t(fill));
+            i += 3;
         } else if (rt::stricmp(word, "DISKFREE") == 0) {
             print_disk_free(value[0]);
             ++i;

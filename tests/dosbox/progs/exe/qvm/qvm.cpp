@@ -158,6 +158,7 @@ uint16_t register_popup(uint8_t shift, uint8_t scan)
         far_write16(BIOS_DATA, POPUP_COUNT, 0);
         far_write16(BIOS_DATA, POPUP_F200_ANSWER, 0);
         far_write16(BIOS_DATA, POPUP_PSP, 0);
+        far_write8(BIOS_DATA, POPUP_PSP_AREA_KEPT, 1);
         uint32_t start = o.timed ? time_stamp() : 0;
         uint16_t answer = register_popup(o.shift, o.scan);
         uint32_t cycles = o.timed ? time_stamp() - start : 0;
@@ -204,12 +205,21 @@ void copy_screen_to_file(uint16_t segment, uint16_t page, uint16_t count)
 
 } // namespace
 
+// The current PSP's default FCBs and the DTA, which a main program may use
+// during its pop-up: filled at the entry's start, checked at its end.
+constexpr uint16_t PSP_AREA_START = 0x5C;
+constexpr uint16_t PSP_AREA_END = 0x100;
+
+uint8_t psp_area_byte(uint16_t offset) { return uint8_t(offset * 7 + 0x31); }
+
 // Runs on the entry's own stack, interrupts enabled, with the loader's PSP
 // current and the vector table of the registration in force. It notes what
 // it found of DOS's state for the probe.
 extern "C" void qvm_popup()
 {
     if (settings.timed) far_write32(BIOS_DATA, POPUP_ENTERED_AT, time_stamp());
+    const uint16_t psp = current_psp();
+    for (uint16_t at = PSP_AREA_START; at < PSP_AREA_END; ++at) far_write8(psp, at, psp_area_byte(at));
     uint16_t count = uint16_t(popup_count() + 1);
     far_write16(BIOS_DATA, POPUP_COUNT, count);
     far_write16(BIOS_DATA, POPUP_F200_ANSWER, multiplex(LOADER_INSTALLED_CHECK));
@@ -235,6 +245,10 @@ extern "C" void qvm_popup()
     }
     for (int column = 0; column < COLUMNS; ++column)
         far_write16(segment, uint16_t(row + column * 2), saved[column]);
+    // At least one timer tick (the loader's timer hook is in the table).
+    if (!settings.timed && !settings.show_ticks) wait_ticks(1);
+    for (uint16_t at = PSP_AREA_START; at < PSP_AREA_END; ++at)
+        if (far_read8(psp, at) != psp_area_byte(at)) far_write8(BIOS_DATA, POPUP_PSP_AREA_KEPT, 0);
     if (settings.timed) far_write32(BIOS_DATA, POPUP_RETURNED_AT, time_stamp());
 }
 
