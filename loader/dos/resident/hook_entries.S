@@ -54,7 +54,7 @@
         .text
 
 // Used at most, measured in DOSBox over registrations and pop-ups on each
-// medium (make bench-loader): 146 bytes, the test main program's entry with
+// medium (make bench-loader): 150 bytes, the test main program's entry with
 // nested timer ticks included. The rest is for the main program's entry
 // and the hardware interrupts that nest while interrupts are enabled.
 #define POPUP_STACK_BYTES 384
