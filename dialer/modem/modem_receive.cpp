@@ -40,14 +40,16 @@ void Modem::show_consumed() {
 void Modem::show_held() {
     show_consumed();
     // The polls leave NUL bytes off the screen: each run between them is one
-    // write.
+    // write. A NUL behind the last byte (the read-ahead has room for it) ends
+    // the last run, so the scan tests one thing a byte.
+    read_ahead_[ahead_end_] = '\0';
     const char* from = read_ahead_ + ahead_shown_;
-    const char* end = read_ahead_ + ahead_end_;
-    for (const char* p = from; p <= end; ++p) {
-        if (p == end || *p == '\0') {
-            if (p > from) show_received(from, uint16_t(p - from));
-            from = p + 1;
-        }
+    const char* const end = read_ahead_ + ahead_end_;
+    while (from < end) {
+        const char* p = from;
+        while (*p != '\0') ++p;
+        if (p > from) show_received(from, uint16_t(p - from));
+        from = p + 1;
     }
     ahead_shown_ = ahead_end_;
 }

@@ -127,24 +127,31 @@ static void irq_hold_remote(isr_data_block* d)
 // cannot run before the service returns, and it alone writes rx.tail,
 // handshake_on and uart_type.
 
-// Without XON/XOFF no byte needs looking at. The cause means one byte or
-// more waits; it is taken at once. After it, on a 16550, the bytes are
-// taken while LSR says one waits, in runs up to the ring's end, with a
-// string loop of nine instructions a byte. The last look also tells whether
-// the transmitter ran empty meanwhile; that cause ranks below received data
-// in IIR, so it is served here at once.
-static void irq_drain_receiver(isr_data_block* d)
+// Without XON/XOFF no byte needs looking at, and runs go into the ring with
+// string instructions. IIR's received-data cause without the time-out bit
+// means that RX_FIFO_TRIGGER_LEVEL bytes or more wait (it stays set until
+// fewer do); the time-out, and the cause on an 8250, mean one or more.
+// Those are taken with REP INSB, without asking LSR. After them, on a
+// 16550, the bytes are taken while LSR says one waits, in runs up to the
+// ring's end, with a string loop of nine instructions a byte. The last look
+// also tells whether the transmitter ran empty meanwhile; that cause ranks
+// below received data in IIR, so it is served here at once.
+static void irq_drain_receiver(isr_data_block* d, uint8_t iir)
 {
     const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
     const bool fifo = d->uart_type != UART_TYPE_8250;
     uint16_t head = d->rx.head;
     uint16_t room = uint16_t((d->rx.tail - head - 1) & (RING_SIZE - 1));
-    uint8_t first = inb(rbr_port);
-    if (room) {
-        d->rx.data[head] = first;
-        head = ring_buffer::next(head);
-        --room;
-    } else {
+    uint16_t due = (fifo && !(iir & UART_IIR_RX_TIMEOUT)) ? RX_FIFO_TRIGGER_LEVEL : 1;
+    while (due && room) {
+        uint16_t run = lesser(lesser(due, room), uint16_t(RING_SIZE - head));
+        platform::insb(rbr_port, bytes_of(&d->rx.data[head]), run);
+        head = uint16_t((head + run) & (RING_SIZE - 1));
+        room = uint16_t(room - run);
+        due = uint16_t(due - run);
+    }
+    for (; due; --due) {
+        inb(rbr_port);
         d->overflow = 1;                // rx full: the byte is not kept
     }
     if (fifo) {
@@ -218,13 +225,13 @@ static void irq_drain_receiver_xon_xoff(isr_data_block* d)
     if (d->handshake_on) irq_hold_remote(d);
 }
 
-static void irq_received_data(isr_data_block* d)
+static void irq_received_data(isr_data_block* d, uint8_t iir)
 {
     d->rx_interrupts = uint16_t(d->rx_interrupts + 1);
     if (d->handshake_on & HS_XON_XOFF)
         irq_drain_receiver_xon_xoff(d);
     else
-        irq_drain_receiver(d);
+        irq_drain_receiver(d, iir);
 }
 
 static void irq_line_status(isr_data_block* d)
@@ -252,8 +259,9 @@ void uart_isr(isr_data_block* d)
     platform::enable_interrupts();
     const uint16_t iir_port = uint16_t(d->base + UART_IIR);
     for (int16_t pass = IIR_PASS_LIMIT; pass > 0; --pass) {
-        switch (inb(iir_port) & UART_IIR_CAUSE_MASK) {
-        case UART_IIR_RX_DATA:      irq_received_data(d); break;
+        uint8_t iir = inb(iir_port);
+        switch (iir & UART_IIR_CAUSE_MASK) {
+        case UART_IIR_RX_DATA:      irq_received_data(d, iir); break;
         case UART_IIR_THRE:         irq_transmitter_empty(d); break;
         case UART_IIR_LINE_STATUS:  irq_line_status(d); break;
         case UART_IIR_MODEM_STATUS: irq_modem_status(d); break;
