@@ -122,20 +122,54 @@ static void irq_hold_remote(isr_data_block* d)
     }
 }
 
-// Both drains work on local copies and store them once at the end. That
+// The drains work on local copies and store them once at the end. That
 // changes nothing the foreground can see: it is the interrupted program and
 // cannot run before the service returns, and it alone writes rx.tail,
 // handshake_on and uart_type.
 
 // Without XON/XOFF no byte needs looking at, and runs go into the ring with
-// string instructions. IIR's received-data cause without the time-out bit
-// means that RX_FIFO_TRIGGER_LEVEL bytes or more wait (it stays set until
-// fewer do); the time-out, and the cause on an 8250, mean one or more.
-// Those are taken with REP INSB, without asking LSR. After them, on a
-// 16550, the bytes are taken while LSR says one waits, in runs up to the
-// ring's end, with a string loop of nine instructions a byte. The last look
-// also tells whether the transmitter ran empty meanwhile; that cause ranks
-// below received data in IIR, so it is served here at once.
+// string instructions.
+
+// On a 16550, after the bytes the cause vouched for: takes bytes while LSR
+// says one waits, in runs up to the ring's end, with a string loop of nine
+// instructions a byte. The last look also tells whether the transmitter ran
+// empty meanwhile; that cause ranks below received data in IIR, so it is
+// served here at once.
+static void irq_take_while_ready(isr_data_block* d)
+{
+    const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
+    const uint16_t lsr_port = uint16_t(rbr_port + (UART_LSR - UART_RBR));
+    uint16_t head = d->rx.head;
+    uint16_t room = uint16_t((d->rx.tail - head - 1) & (RING_SIZE - 1));
+    uint8_t lsr_seen = 0, lsr = 0;
+    for (uint16_t looks = RX_DRAIN_LIMIT; looks; ) {
+        uint16_t space = lesser(lesser(room, uint16_t(RING_SIZE - head)), looks);
+        if (space == 0) {
+            // rx full: a waiting byte is not kept
+            lsr = inb(lsr_port);
+            lsr_seen = uint8_t(lsr_seen | lsr);
+            if (!(lsr & UART_LSR_DATA_READY)) break;
+            inb(rbr_port);
+            d->overflow = 1;
+            --looks;
+            continue;
+        }
+        uint16_t n = platform::insb_while_ready(lsr_port, UART_LSR_DATA_READY, rbr_port,
+                                                bytes_of(&d->rx.data[head]), space, &lsr_seen, &lsr);
+        head = uint16_t((head + n) & (RING_SIZE - 1));
+        room = uint16_t(room - n);
+        looks = uint16_t(looks - n);
+        if (n < space) break;           // LSR said none wait
+    }
+    d->rx.head = head;
+    d->line_status = uint16_t(d->line_status | lsr_seen);
+    irq_send_if_empty(d, lsr);
+}
+
+// IIR's received-data cause without the time-out bit means that
+// RX_FIFO_TRIGGER_LEVEL bytes or more wait (it stays set until fewer do);
+// the time-out, and the cause on an 8250, mean one or more. Those are taken
+// with REP INSB, without asking LSR.
 static void irq_drain_receiver(isr_data_block* d, uint8_t iir)
 {
     const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
@@ -150,36 +184,12 @@ static void irq_drain_receiver(isr_data_block* d, uint8_t iir)
         room = uint16_t(room - run);
         due = uint16_t(due - run);
     }
+    d->rx.head = head;
     for (; due; --due) {
         inb(rbr_port);
         d->overflow = 1;                // rx full: the byte is not kept
     }
-    if (fifo) {
-        const uint16_t lsr_port = uint16_t(rbr_port + (UART_LSR - UART_RBR));
-        uint8_t lsr_seen = 0, lsr = 0;
-        for (uint16_t looks = RX_DRAIN_LIMIT; looks; ) {
-            uint16_t space = lesser(lesser(room, uint16_t(RING_SIZE - head)), looks);
-            if (space == 0) {
-                // rx full: a waiting byte is not kept
-                lsr = inb(lsr_port);
-                lsr_seen = uint8_t(lsr_seen | lsr);
-                if (!(lsr & UART_LSR_DATA_READY)) break;
-                inb(rbr_port);
-                d->overflow = 1;
-                --looks;
-                continue;
-            }
-            uint16_t n = platform::insb_while_ready(lsr_port, UART_LSR_DATA_READY, rbr_port,
-                                                    bytes_of(&d->rx.data[head]), space, &lsr_seen, &lsr);
-            head = uint16_t((head + n) & (RING_SIZE - 1));
-            room = uint16_t(room - n);
-            looks = uint16_t(looks - n);
-            if (n < space) break;       // LSR said none wait
-        }
-        d->line_status = uint16_t(d->line_status | lsr_seen);
-        irq_send_if_empty(d, lsr);
-    }
-    d->rx.head = head;
+    if (fifo) irq_take_while_ready(d);
     if (d->handshake_on) irq_hold_remote(d);
 }
 
@@ -252,14 +262,12 @@ static void irq_rearm_interrupt_output(isr_data_block* d)
     outb(ier_port, enabled);
 }
 
-// Interrupt context. Entered with interrupts disabled and the slot's line in
-// service at the 8259, so this line cannot re-enter before its EOI.
-void uart_isr(isr_data_block* d)
+// Interrupt context, interrupts enabled: serves the cause of iir, the IIR
+// value the caller read, then reads IIR again until nothing is pending.
+void uart_isr_serve(isr_data_block* d, uint8_t iir)
 {
-    platform::enable_interrupts();
     const uint16_t iir_port = uint16_t(d->base + UART_IIR);
     for (int16_t pass = IIR_PASS_LIMIT; pass > 0; --pass) {
-        uint8_t iir = inb(iir_port);
         switch (iir & UART_IIR_CAUSE_MASK) {
         case UART_IIR_RX_DATA:      irq_received_data(d, iir); break;
         case UART_IIR_THRE:         irq_transmitter_empty(d); break;
@@ -267,8 +275,15 @@ void uart_isr(isr_data_block* d)
         case UART_IIR_MODEM_STATUS: irq_modem_status(d); break;
         default: return;            // bit 0 set: nothing pending
         }
+        iir = inb(iir_port);
     }
     irq_rearm_interrupt_output(d);
+}
+
+void uart_isr_take_rest(isr_data_block* d)
+{
+    irq_take_while_ready(d);
+    uart_isr_serve(d, inb(uint16_t(d->base + UART_IIR)));
 }
 
 // Called from the foreground and from uart_isr. Restores the caller's

@@ -1,0 +1,142 @@
+// uart_isr in the DOS build: the front of the UART interrupt service. It
+// serves the common receive interrupt itself and hands everything else to
+// the C++ service (dialer/serial/uart_isr.cpp), which the host build runs
+// for every cause.
+//
+// Contract
+// - Interrupt context: called from irq_slot_dispatch, the IRQ slot's
+//   dispatch, as void uart_isr(isr_data_block*) with GCC's -m16 convention:
+//   calll / retl, the argument at 4(%esp), interrupts disabled, direction
+//   flag clear, DS = SS = ES = the program's data. Keeps EBX, EDI, ESI and
+//   EBP; changes EAX, ECX, EDX and the flags, as a C function may.
+// - Reaches data through DS (the block) and ES (the string instructions'
+//   destination) only; nothing is read through CS.
+// - Enables interrupts and reads IIR. Served here: received data at the
+//   FIFO's trigger level (IIR cause 04h without the time-out bit) on a
+//   16550 with no flow control on, when the ring has room for the trigger
+//   level's bytes before its end. Those bytes are taken with one REP INSB
+//   (the cause stays set until fewer wait), then one byte per look while
+//   LSR says one waits and room lasts; every LSR value is ORed into
+//   line_status, rx_interrupts counts the interrupt, and IIR is read again:
+//   nothing pending returns, anything else goes to uart_isr_serve with that
+//   value. So does the first IIR value when it is not this case (reading
+//   IIR clears a transmitter-empty cause, so a value read is passed on,
+//   never read twice). When room ends while LSR still says a byte waits,
+//   uart_isr_take_rest goes on.
+// - Uses 12 bytes of stack beyond its return address, and the C++
+//   service's when it calls it.
+// DOSBox charges about a cycle an instruction and one a byte of a string
+// instruction: this path reaches the first byte some 40 instructions
+// sooner than the C++ service and spends about 60 on a trigger's worth.
+
+    .code16
+    .text
+
+// isr_data_block offsets, held by the static_asserts in isr_data_block.h.
+#define BLOCK_BASE              0
+#define BLOCK_UART_TYPE         2
+#define BLOCK_RX_INTERRUPTS     8
+#define BLOCK_LINE_STATUS       16
+#define BLOCK_HANDSHAKE_ON      18
+#define BLOCK_RX_HEAD           (28 + 1028)
+#define BLOCK_RX_TAIL           (BLOCK_RX_HEAD + 2)
+#define BLOCK_RX_DATA           (BLOCK_RX_HEAD + 4)
+#define RING_SIZE               1024
+#define RING_MASK               (RING_SIZE - 1)
+#define UART_TYPE_16550         1
+// UART registers and bits (uart_registers.h), the trigger level
+// (RX_FIFO_TRIGGER_LEVEL).
+#define UART_IIR                2
+#define UART_LSR                5
+#define IIR_NO_INTERRUPT        0x01
+#define IIR_CAUSE_AND_TIMEOUT   0x0F
+#define IIR_RX_DATA             0x04
+#define LSR_DATA_READY          0x01
+#define TRIGGER_LEVEL           14
+
+    .globl uart_isr
+uart_isr:
+    sti
+    pushl   %ebx
+    pushl   %edi
+    movl    12(%esp), %ebx                  // the block
+    movw    BLOCK_BASE(%ebx), %dx
+    addw    $UART_IIR, %dx
+    inb     %dx, %al
+    movb    %al, %cl
+    andb    $IIR_CAUSE_AND_TIMEOUT, %cl
+    cmpb    $IIR_RX_DATA, %cl
+    jne     serve
+    cmpw    $0, BLOCK_HANDSHAKE_ON(%ebx)
+    jne     serve
+    cmpw    $UART_TYPE_16550, BLOCK_UART_TYPE(%ebx)
+    jne     serve
+    movzwl  BLOCK_RX_HEAD(%ebx), %edi
+    movw    BLOCK_RX_TAIL(%ebx), %cx
+    subw    %di, %cx
+    decw    %cx
+    andw    $RING_MASK, %cx                 // room
+    movw    $RING_SIZE, %ax
+    subw    %di, %ax                        // bytes before the ring's end
+    cmpw    %ax, %cx
+    jbe     1f
+    movw    %ax, %cx                        // CX = space for this run
+1:  subw    $TRIGGER_LEVEL, %cx
+    jb      serve_iir                       // no room for the trigger's bytes
+    pushw   %cx                             // space left after them
+    subw    $UART_IIR, %dx                  // RBR
+    leal    BLOCK_RX_DATA(%ebx,%edi), %edi
+    movw    $TRIGGER_LEVEL, %cx
+    rep insb
+    popw    %cx
+    addw    $UART_LSR, %dx                  // LSR
+    xorb    %ah, %ah                        // LSR values seen
+    jcxz    3f
+2:  inb     %dx, %al                        // one look: LSR, then a byte
+    orb     %al, %ah
+    testb   $LSR_DATA_READY, %al
+    jz      4f
+    subw    $UART_LSR, %dx
+    inb     %dx, %al
+    addw    $UART_LSR, %dx
+    stosb
+    loop    2b
+3:  inb     %dx, %al                        // room is used up: does one wait?
+    orb     %al, %ah
+    testb   $LSR_DATA_READY, %al
+    jz      4f
+    call    store_run
+    pushl   %ebx
+    calll   uart_isr_take_rest
+    addl    $4, %esp
+    jmp     done
+4:  call    store_run
+    subw    $(UART_LSR - UART_IIR), %dx
+    inb     %dx, %al
+    testb   $IIR_NO_INTERRUPT, %al
+    jz      serve
+done:
+    popl    %edi
+    popl    %ebx
+    retl
+
+serve_iir:                                  // received data at the trigger level
+    movb    $IIR_RX_DATA, %al
+serve:                                      // AL = the IIR value read
+    movzbl  %al, %eax
+    pushl   %eax
+    pushl   %ebx
+    calll   uart_isr_serve
+    addl    $8, %esp
+    jmp     done
+
+// Stores the new rx.head (from EDI), ORs AH into line_status and counts
+// the interrupt. Keeps DX.
+store_run:
+    subl    %ebx, %edi
+    subw    $BLOCK_RX_DATA, %di
+    andw    $RING_MASK, %di
+    movw    %di, BLOCK_RX_HEAD(%ebx)
+    orb     %ah, BLOCK_LINE_STATUS(%ebx)
+    incw    BLOCK_RX_INTERRUPTS(%ebx)
+    ret
