@@ -11,7 +11,11 @@
 //   EBP; changes EAX, ECX, EDX and the flags, as a C function may.
 // - Reaches data through DS (the block) and ES (the string instructions'
 //   destination) only; nothing is read through CS.
-// - Enables interrupts and reads IIR. Served here: received data at the
+// - Enables interrupts and reads IIR. Served here: the transmitter empty on
+//   a 16550 with no flow control on, no flow-control character waiting and
+//   no hold from the remote: a burst of up to a FIFO's worth, one REP OUTSB
+//   up to the ring's end (the next burst goes on from there), counted in
+//   tx_interrupts; then IIR is read again as below. And received data at the
 //   FIFO's trigger level (IIR cause 04h without the time-out bit) on a
 //   16550 with no flow control on, when the ring has room for the trigger
 //   level's bytes before its end. Those bytes are taken with one REP INSB
@@ -23,7 +27,7 @@
 //   IIR clears a transmitter-empty cause, so a value read is passed on,
 //   never read twice). When room ends while LSR still says a byte waits,
 //   uart_isr_take_rest goes on.
-// - Uses 12 bytes of stack beyond its return address, and the C++
+// - Uses 12 bytes of stack beyond its return address (16 to transmit), and the C++
 //   service's when it calls it.
 // DOSBox charges about a cycle an instruction and one a byte of a string
 // instruction: this path reaches the first byte some 40 instructions
@@ -35,9 +39,16 @@
 // isr_data_block offsets, held by the static_asserts in isr_data_block.h.
 #define BLOCK_BASE              0
 #define BLOCK_UART_TYPE         2
+#define BLOCK_TX_RUNNING        6
 #define BLOCK_RX_INTERRUPTS     8
+#define BLOCK_TX_INTERRUPTS     10
 #define BLOCK_LINE_STATUS       16
 #define BLOCK_HANDSHAKE_ON      18
+#define BLOCK_BLOCKED           22
+#define BLOCK_HANDSHAKE_CHAR    24
+#define BLOCK_TX_HEAD           28
+#define BLOCK_TX_TAIL           (BLOCK_TX_HEAD + 2)
+#define BLOCK_TX_DATA           (BLOCK_TX_HEAD + 4)
 #define BLOCK_RX_HEAD           (28 + 1028)
 #define BLOCK_RX_TAIL           (BLOCK_RX_HEAD + 2)
 #define BLOCK_RX_DATA           (BLOCK_RX_HEAD + 4)
@@ -51,6 +62,8 @@
 #define IIR_NO_INTERRUPT        0x01
 #define IIR_CAUSE_AND_TIMEOUT   0x0F
 #define IIR_RX_DATA             0x04
+#define IIR_THRE                0x02
+#define UART_FIFO_SIZE          16
 #define LSR_DATA_READY          0x01
 #define TRIGGER_LEVEL           14
 
@@ -65,6 +78,8 @@ uart_isr:
     inb     %dx, %al
     movb    %al, %cl
     andb    $IIR_CAUSE_AND_TIMEOUT, %cl
+    cmpb    $IIR_THRE, %cl
+    je      transmit
     cmpb    $IIR_RX_DATA, %cl
     jne     serve
     cmpw    $0, BLOCK_HANDSHAKE_ON(%ebx)
@@ -119,6 +134,43 @@ done:
     popl    %edi
     popl    %ebx
     retl
+
+transmit:                                   // AL = the IIR value read
+    cmpw    $0, BLOCK_HANDSHAKE_ON(%ebx)
+    jne     serve
+    cmpw    $UART_TYPE_16550, BLOCK_UART_TYPE(%ebx)
+    jne     serve
+    cmpw    $0, BLOCK_HANDSHAKE_CHAR(%ebx)
+    jge     serve                           // a flow-control character goes first
+    cmpw    $0, BLOCK_BLOCKED(%ebx)
+    jne     serve
+    movzwl  BLOCK_TX_TAIL(%ebx), %ecx
+    movw    BLOCK_TX_HEAD(%ebx), %di
+    cmpw    %cx, %di
+    je      serve                           // nothing queued
+    ja      5f
+    movw    $RING_SIZE, %di                 // the run ends at the ring's end
+5:  subw    %cx, %di                        // bytes in the run
+    pushl   %esi
+    leal    BLOCK_TX_DATA(%ebx,%ecx), %esi
+    movw    %di, %cx
+    cmpw    $UART_FIFO_SIZE, %cx
+    jbe     6f
+    movw    $UART_FIFO_SIZE, %cx
+6:  subw    $UART_IIR, %dx                  // THR
+    rep outsb
+    subl    %ebx, %esi
+    subw    $BLOCK_TX_DATA, %si
+    andw    $RING_MASK, %si
+    movw    %si, BLOCK_TX_TAIL(%ebx)
+    popl    %esi
+    incw    BLOCK_TX_INTERRUPTS(%ebx)
+    movw    $1, BLOCK_TX_RUNNING(%ebx)
+    addw    $UART_IIR, %dx
+    inb     %dx, %al
+    testb   $IIR_NO_INTERRUPT, %al
+    jz      serve
+    jmp     done
 
 serve_iir:                                  // received data at the trigger level
     movb    $IIR_RX_DATA, %al
