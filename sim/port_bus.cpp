@@ -91,10 +91,6 @@ void outb(uint16_t port, uint8_t value) {
     sim::finish_access();
 }
 
-void insb(uint16_t port, uint8_t* dst, uint16_t n) {
-    for (uint16_t i = 0; i < n; ++i) dst[i] = inb(port);
-}
-
 void outsb(uint16_t port, const uint8_t* src, uint16_t n) {
     for (uint16_t i = 0; i < n; ++i) outb(port, src[i]);
 }

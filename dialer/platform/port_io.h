@@ -13,9 +13,7 @@ namespace platform {
 
 uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
-// n reads of one port into dst / n writes of src to one port, in order
-// (REP INSB / REP OUTSB).
-void insb(uint16_t port, uint8_t* dst, uint16_t n);
+// n writes of src to one port, in order (REP OUTSB).
 void outsb(uint16_t port, const uint8_t* src, uint16_t n);
 // Reads status_port, and while it shows any of ready_bits reads one byte of
 // data_port into dst, up to max bytes. Returns the bytes read. Every status

@@ -127,14 +127,11 @@ static void irq_hold_remote(isr_data_block* d)
 // cannot run before the service returns, and it alone writes rx.tail,
 // handshake_on and uart_type.
 
-// Without XON/XOFF no byte needs looking at, and runs go into the ring with
-// string instructions.
-
-// On a 16550, after the bytes the cause vouched for: takes bytes while LSR
-// says one waits, in runs up to the ring's end, with a string loop of nine
-// instructions a byte. The last look also tells whether the transmitter ran
-// empty meanwhile; that cause ranks below received data in IIR, so it is
-// served here at once.
+// On a 16550, without XON/XOFF (no byte needs looking at), after the bytes
+// the cause vouched for: takes bytes while LSR says one waits, in runs up
+// to the ring's end, with a string loop of nine instructions a byte. The
+// last look also tells whether the transmitter ran empty meanwhile; that
+// cause ranks below received data in IIR, so it is served here at once.
 static void irq_take_while_ready(isr_data_block* d)
 {
     const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
@@ -166,30 +163,21 @@ static void irq_take_while_ready(isr_data_block* d)
     irq_send_if_empty(d, lsr);
 }
 
-// IIR's received-data cause without the time-out bit means that
-// RX_FIFO_TRIGGER_LEVEL bytes or more wait (it stays set until fewer do);
-// the time-out, and the cause on an 8250, mean one or more. Those are taken
-// with REP INSB, without asking LSR.
-static void irq_drain_receiver(isr_data_block* d, uint8_t iir)
+// The cause means that a byte or more waits: one is taken at once, the rest
+// while LSR says one waits. (The DOS build's front takes the FIFO's trigger
+// level at once with REP INSB when IIR reports it reached, before it comes
+// here for anything else.)
+static void irq_drain_receiver(isr_data_block* d)
 {
-    const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
-    const bool fifo = d->uart_type != UART_TYPE_8250;
+    uint8_t byte = inb(uint16_t(d->base + UART_RBR));
     uint16_t head = d->rx.head;
-    uint16_t room = uint16_t((d->rx.tail - head - 1) & (RING_SIZE - 1));
-    uint16_t due = (fifo && !(iir & UART_IIR_RX_TIMEOUT)) ? RX_FIFO_TRIGGER_LEVEL : 1;
-    while (due && room) {
-        uint16_t run = lesser(lesser(due, room), uint16_t(RING_SIZE - head));
-        platform::insb(rbr_port, bytes_of(&d->rx.data[head]), run);
-        head = uint16_t((head + run) & (RING_SIZE - 1));
-        room = uint16_t(room - run);
-        due = uint16_t(due - run);
-    }
-    d->rx.head = head;
-    for (; due; --due) {
-        inb(rbr_port);
+    if (uint16_t((d->rx.tail - head - 1) & (RING_SIZE - 1))) {
+        d->rx.data[head] = byte;
+        d->rx.head = ring_buffer::next(head);
+    } else {
         d->overflow = 1;                // rx full: the byte is not kept
     }
-    if (fifo) irq_take_while_ready(d);
+    if (d->uart_type != UART_TYPE_8250) irq_take_while_ready(d);
     if (d->handshake_on) irq_hold_remote(d);
 }
 
@@ -235,13 +223,13 @@ static void irq_drain_receiver_xon_xoff(isr_data_block* d)
     if (d->handshake_on) irq_hold_remote(d);
 }
 
-static void irq_received_data(isr_data_block* d, uint8_t iir)
+static void irq_received_data(isr_data_block* d)
 {
     d->rx_interrupts = uint16_t(d->rx_interrupts + 1);
     if (d->handshake_on & HS_XON_XOFF)
         irq_drain_receiver_xon_xoff(d);
     else
-        irq_drain_receiver(d, iir);
+        irq_drain_receiver(d);
 }
 
 static void irq_line_status(isr_data_block* d)
@@ -269,7 +257,7 @@ void uart_isr_serve(isr_data_block* d, uint8_t iir)
     const uint16_t iir_port = uint16_t(d->base + UART_IIR);
     for (int16_t pass = IIR_PASS_LIMIT; pass > 0; --pass) {
         switch (iir & UART_IIR_CAUSE_MASK) {
-        case UART_IIR_RX_DATA:      irq_received_data(d, iir); break;
+        case UART_IIR_RX_DATA:      irq_received_data(d); break;
         case UART_IIR_THRE:         irq_transmitter_empty(d); break;
         case UART_IIR_LINE_STATUS:  irq_line_status(d); break;
         case UART_IIR_MODEM_STATUS: irq_modem_status(d); break;

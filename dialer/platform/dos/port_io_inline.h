@@ -22,11 +22,6 @@ inline void outb(uint16_t port, uint8_t value)
 }
 
 // The string forms take ES:DI / DS:SI; ES = DS here, as GCC's code assumes.
-inline void insb(uint16_t port, uint8_t* dst, uint16_t n)
-{
-    asm volatile("rep insb" : "+D"(dst), "+c"(n) : "d"(port) : "memory");
-}
-
 inline void outsb(uint16_t port, const uint8_t* src, uint16_t n)
 {
     asm volatile("rep outsb" : "+S"(src), "+c"(n) : "d"(port) : "memory");
