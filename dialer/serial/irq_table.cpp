@@ -109,8 +109,8 @@ int16_t remove_isr(int16_t irq)
     int16_t i = find_slot(irq);
     if (i < 0 || !slots[i].routine) return 0;
     irq_slot& slot = slots[i];
-    slot.data = nullptr;
     slot.routine = nullptr;
+    slot.data = nullptr;
 
     // The mask is back before the vector.
     {
@@ -127,13 +127,13 @@ int16_t remove_isr(int16_t irq)
 
 // Interrupt context, from slot's entry: interrupts disabled, the program's
 // data and a stack of its own reached, registers saved by the entry.
+// install_isr stores the data before the routine and remove_isr clears the
+// routine first, so a routine found here has its data.
 extern "C" void irq_slot_dispatch(int16_t slot_index)
 {
-    if (slot_index < 0 || slot_index >= platform::IRQ_SLOT_COUNT) return;
-    irq_slot& slot = slots[slot_index];
-    isr_routine routine = slot.routine;
-    isr_data_block* data = slot.data;
-    if (routine && data) routine(data);
+    if (uint16_t(slot_index) >= uint16_t(platform::IRQ_SLOT_COUNT)) return;
+    const irq_slot& slot = slots[slot_index];
+    if (isr_routine routine = slot.routine) routine(slot.data);
     platform::disable_interrupts();
     if (slot.irq >= PIC_LINES) platform::outb(PIC_SLAVE_COMMAND, PIC_OCW2_EOI);
     platform::outb(PIC_MASTER_COMMAND, PIC_OCW2_EOI);

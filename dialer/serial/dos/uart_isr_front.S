@@ -15,17 +15,20 @@
 //   a 16550 with no flow control on, no flow-control character waiting and
 //   no hold from the remote: a burst of up to a FIFO's worth, one REP OUTSB
 //   up to the ring's end (the next burst goes on from there), counted in
-//   tx_interrupts; then IIR is read again as below. And received data at the
+//   tx_interrupts. And received data at the
 //   FIFO's trigger level (IIR cause 04h without the time-out bit) on a
 //   16550 with no flow control on, when the ring has room for the trigger
 //   level's bytes before its end. Those bytes are taken with one REP INSB
 //   (the cause stays set until fewer wait), then one byte per look while
 //   LSR says one waits and room lasts; every LSR value is ORed into
-//   line_status, rx_interrupts counts the interrupt, and IIR is read again:
-//   nothing pending returns, anything else goes to uart_isr_serve with that
-//   value. So does the first IIR value when it is not this case (reading
-//   IIR clears a transmitter-empty cause, so a value read is passed on,
-//   never read twice). When room ends while LSR still says a byte waits,
+//   line_status and rx_interrupts counts the interrupt. After either, IIR
+//   is read again and its cause served the same way, until nothing is
+//   pending. Each pass moves bytes through a ring, so passes end when a
+//   ring is full or empty at the latest. Any other cause goes to
+//   uart_isr_serve with the IIR value read (reading IIR clears a
+//   transmitter-empty cause, so a value read is passed on, never read
+//   twice), and so does a run that finds no room for the trigger level's
+//   bytes. When room ends while LSR still says a byte waits,
 //   uart_isr_take_rest goes on.
 // - Uses 12 bytes of stack beyond its return address (16 to transmit), and the C++
 //   service's when it calls it.
@@ -76,6 +79,7 @@ uart_isr:
     movw    BLOCK_BASE(%ebx), %dx
     addw    $UART_IIR, %dx
     inb     %dx, %al
+cause:                                      // AL = the IIR value read, DX = IIR
     movb    %al, %cl
     andb    $IIR_CAUSE_AND_TIMEOUT, %cl
     cmpb    $IIR_THRE, %cl
@@ -127,9 +131,10 @@ uart_isr:
     jmp     done
 4:  call    store_run
     subw    $(UART_LSR - UART_IIR), %dx
+next:                                       // DX = IIR
     inb     %dx, %al
     testb   $IIR_NO_INTERRUPT, %al
-    jz      serve
+    jz      cause
 done:
     popl    %edi
     popl    %ebx
@@ -167,10 +172,7 @@ transmit:                                   // AL = the IIR value read
     incw    BLOCK_TX_INTERRUPTS(%ebx)
     movw    $1, BLOCK_TX_RUNNING(%ebx)
     addw    $UART_IIR, %dx
-    inb     %dx, %al
-    testb   $IIR_NO_INTERRUPT, %al
-    jz      serve
-    jmp     done
+    jmp     next
 
 serve_iir:                                  // received data at the trigger level
     movb    $IIR_RX_DATA, %al
