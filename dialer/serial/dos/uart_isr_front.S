@@ -13,9 +13,10 @@
 //   destination) only; nothing is read through CS.
 // - Enables interrupts and reads IIR. Served here: the transmitter empty on
 //   a 16550 with no flow control on, no flow-control character waiting and
-//   no hold from the remote: a burst of up to a FIFO's worth, one REP OUTSB
-//   up to the ring's end (the next burst goes on from there), counted in
-//   tx_interrupts. And received data at the
+//   no hold from the remote: a burst of up to a FIFO's worth, its first
+//   byte at once (the line is sending its last byte) and the rest with one
+//   REP OUTSB up to the ring's end (the next burst goes on from there),
+//   counted in tx_interrupts. And received data at the
 //   FIFO's trigger level (IIR cause 04h without the time-out bit) on a
 //   16550 with no flow control on, when the ring has room for the trigger
 //   level's bytes before its end. Those bytes are taken with one REP INSB
@@ -153,22 +154,29 @@ transmit:                                   // AL = the IIR value read
     movw    BLOCK_TX_HEAD(%ebx), %di
     cmpw    %cx, %di
     je      serve                           // nothing queued
+    subw    $UART_IIR, %dx                  // THR
+    movb    BLOCK_TX_DATA(%ebx,%ecx), %al   // the first byte at once: the
+    outb    %al, %dx                        // shifter is sending its last
+    incw    %cx
+    andw    $RING_MASK, %cx
+    cmpw    %cx, %di
+    je      7f                              // that was the only one
     ja      5f
     movw    $RING_SIZE, %di                 // the run ends at the ring's end
 5:  subw    %cx, %di                        // bytes in the run
     pushl   %esi
     leal    BLOCK_TX_DATA(%ebx,%ecx), %esi
     movw    %di, %cx
-    cmpw    $UART_FIFO_SIZE, %cx
+    cmpw    $(UART_FIFO_SIZE - 1), %cx
     jbe     6f
-    movw    $UART_FIFO_SIZE, %cx
-6:  subw    $UART_IIR, %dx                  // THR
-    rep outsb
+    movw    $(UART_FIFO_SIZE - 1), %cx
+6:  rep outsb
     subl    %ebx, %esi
     subw    $BLOCK_TX_DATA, %si
-    andw    $RING_MASK, %si
-    movw    %si, BLOCK_TX_TAIL(%ebx)
+    movw    %si, %cx
     popl    %esi
+    andw    $RING_MASK, %cx
+7:  movw    %cx, BLOCK_TX_TAIL(%ebx)
     incw    BLOCK_TX_INTERRUPTS(%ebx)
     movw    $1, BLOCK_TX_RUNNING(%ebx)
     addw    $UART_IIR, %dx
