@@ -50,7 +50,7 @@ inline uint16_t insb_while_ready(uint16_t status_port, uint8_t ready_bits, uint1
                  : [ready] "mi"(ready_bits)
                  : "memory", "cc");
     *status_seen = seen;
-    *last_status = status;
+    if (left) *last_status = status;    // else AL holds the last byte read
     return uint16_t(max - left);
 }
 
