@@ -107,6 +107,7 @@ static_assert(offsetof(isr_data_block, uart_type) == 2, "block layout");
 static_assert(offsetof(isr_data_block, overflow) == 4, "block layout");
 static_assert(offsetof(isr_data_block, tx_running) == 6, "block layout");
 static_assert(offsetof(isr_data_block, rx_interrupts) == 8, "block layout");
+static_assert(offsetof(isr_data_block, tx_interrupts) == 10, "block layout");
 static_assert(offsetof(isr_data_block, line_status) == 16, "block layout");
 static_assert(offsetof(isr_data_block, handshake_on) == 18, "block layout");
 static_assert(offsetof(isr_data_block, blocking) == 20, "block layout");

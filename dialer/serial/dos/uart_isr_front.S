@@ -11,27 +11,26 @@
 //   EBP; changes EAX, ECX, EDX and the flags, as a C function may.
 // - Reaches data through DS (the block) and ES (the string instructions'
 //   destination) only; nothing is read through CS.
-// - Enables interrupts and reads IIR. Served here: the transmitter empty on
-//   a 16550 with no flow control on, no flow-control character waiting and
-//   no hold from the remote: a burst of up to a FIFO's worth, its first
-//   byte at once (the line is sending its last byte) and the rest with one
-//   REP OUTSB up to the ring's end (the next burst goes on from there),
-//   counted in tx_interrupts. And received data at the
-//   FIFO's trigger level (IIR cause 04h without the time-out bit) on a
-//   16550 with no flow control on, when the ring has room for the trigger
-//   level's bytes before its end. Those bytes are taken with one REP INSB
-//   (the cause stays set until fewer wait), then one byte per look while
-//   LSR says one waits and room lasts; every LSR value is ORed into
-//   line_status and rx_interrupts counts the interrupt. After either, IIR
-//   is read again and its cause served the same way, until nothing is
-//   pending. Each pass moves bytes through a ring, so passes end when a
-//   ring is full or empty at the latest. Any other cause goes to
-//   uart_isr_serve with the IIR value read (reading IIR clears a
-//   transmitter-empty cause, so a value read is passed on, never read
-//   twice), and so does a run that finds no room for the trigger level's
-//   bytes. When room ends while LSR still says a byte waits,
-//   uart_isr_take_rest goes on.
-// - Uses 12 bytes of stack beyond its return address (16 to transmit), and the C++
+// - Enables interrupts and reads IIR. Two causes are served here, on a
+//   16550 with no flow control on:
+//   - transmitter empty, with no flow-control character waiting and no
+//     hold from the remote: a burst of up to a FIFO's worth, its first byte
+//     at once (the line is sending its last one), the rest with one
+//     REP OUTSB up to the ring's end (the next burst goes on from there);
+//     counted in tx_interrupts;
+//   - received data at the FIFO's trigger level (cause 04h without the
+//     time-out bit) with room for the trigger level's bytes before the
+//     ring's end: those bytes with one REP INSB (the cause stays set until
+//     fewer wait), then one byte per look while LSR says one waits and room
+//     lasts; every LSR value ORed into line_status, rx_interrupts counted.
+//   After either, IIR is read again and its cause served the same way until
+//   nothing is pending; each pass moves bytes through a ring, so the passes
+//   end when a ring is full or empty at the latest. Any other cause, and a
+//   receive run without room, goes to uart_isr_serve with the IIR value
+//   read (reading IIR clears a transmitter-empty cause, so a value read is
+//   passed on, never read twice). When room ends while LSR still says a
+//   byte waits, uart_isr_take_rest goes on.
+// - Uses 16 bytes of stack beyond its return address at most, and the C++
 //   service's when it calls it.
 // DOSBox charges about a cycle an instruction and one a byte of a string
 // instruction: this path reaches the first byte some 40 instructions
