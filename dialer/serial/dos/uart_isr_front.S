@@ -12,17 +12,19 @@
 // - Reaches data through DS (the block) and ES (the string instructions'
 //   destination) only; nothing is read through CS.
 // - Enables interrupts and reads IIR. Two causes are served here, on a
-//   16550 with no flow control on:
-//   - transmitter empty, with no flow-control character waiting and no
-//     hold from the remote: a burst of up to a FIFO's worth, its first byte
-//     at once (the line is sending its last one), the rest with one
-//     REP OUTSB up to the ring's end (the next burst goes on from there);
-//     counted in tx_interrupts;
-//   - received data at the FIFO's trigger level (cause 04h without the
-//     time-out bit) with room for the trigger level's bytes before the
-//     ring's end: those bytes with one REP INSB (the cause stays set until
-//     fewer wait), then one byte per look while LSR says one waits and room
-//     lasts; every LSR value ORed into line_status, rx_interrupts counted.
+//   16550 with no flow control on (IIR's bits 7-6 both set: the FIFO is
+//   on, as PC8250 leaves it exactly when uart_type is UART_TYPE_16550):
+//   - transmitter empty (IIR C2h), with no flow-control character waiting
+//     and no hold from the remote: a burst of up to a FIFO's worth, its
+//     first byte at once (the line is sending its last one), the rest with
+//     one REP OUTSB up to the ring's end (the next burst goes on from
+//     there); counted in tx_interrupts;
+//   - received data at the FIFO's trigger level (IIR C4h: cause 04h
+//     without the time-out bit) with room for the trigger level's bytes
+//     before the ring's end: those bytes with one REP INSB (the cause stays
+//     set until fewer wait), then one byte per look while LSR says one
+//     waits and room lasts; every LSR value ORed into line_status,
+//     rx_interrupts counted.
 //   After either, IIR is read again and its cause served the same way until
 //   nothing is pending; each pass moves bytes through a ring, so the passes
 //   end when a ring is full or empty at the latest. Any other cause, and a
@@ -41,7 +43,6 @@
 
 // isr_data_block offsets, held by the static_asserts in isr_data_block.h.
 #define BLOCK_BASE              0
-#define BLOCK_UART_TYPE         2
 #define BLOCK_TX_RUNNING        6
 #define BLOCK_RX_INTERRUPTS     8
 #define BLOCK_TX_INTERRUPTS     10
@@ -57,13 +58,12 @@
 #define BLOCK_RX_DATA           (BLOCK_RX_HEAD + 4)
 #define RING_SIZE               1024
 #define RING_MASK               (RING_SIZE - 1)
-#define UART_TYPE_16550         1
 // UART registers and bits (uart_registers.h), the trigger level
 // (RX_FIFO_TRIGGER_LEVEL).
 #define UART_IIR                2
 #define UART_LSR                5
 #define IIR_NO_INTERRUPT        0x01
-#define IIR_CAUSE_AND_TIMEOUT   0x0F
+#define IIR_FIFO_ON             0xC0    // a 16550 whose FIFO works and is on
 #define IIR_RX_DATA             0x04
 #define IIR_THRE                0x02
 #define UART_FIFO_SIZE          16
@@ -80,16 +80,15 @@ uart_isr:
     addw    $UART_IIR, %dx
     inb     %dx, %al
 cause:                                      // AL = the IIR value read, DX = IIR
-    movb    %al, %cl
-    andb    $IIR_CAUSE_AND_TIMEOUT, %cl
-    cmpb    $IIR_THRE, %cl
-    je      transmit
-    cmpb    $IIR_RX_DATA, %cl
-    jne     serve
+    cmpb    $(IIR_FIFO_ON | IIR_RX_DATA), %al
+    jne     1f
     cmpw    $0, BLOCK_HANDSHAKE_ON(%ebx)
-    jne     serve
-    cmpw    $UART_TYPE_16550, BLOCK_UART_TYPE(%ebx)
-    jne     serve
+    je      receive
+1:  cmpb    $(IIR_FIFO_ON | IIR_THRE), %al
+    je      transmit
+    jmp     serve
+
+receive:
     movzwl  BLOCK_RX_HEAD(%ebx), %edi
     movw    BLOCK_RX_TAIL(%ebx), %cx
     subw    %di, %cx
@@ -129,7 +128,12 @@ cause:                                      // AL = the IIR value read, DX = IIR
     calll   uart_isr_take_rest
     addl    $4, %esp
     jmp     done
-4:  call    store_run
+4:  subl    %ebx, %edi                      // as store_run, in line: the common way
+    subw    $BLOCK_RX_DATA, %di
+    andw    $RING_MASK, %di
+    movw    %di, BLOCK_RX_HEAD(%ebx)
+    orb     %ah, BLOCK_LINE_STATUS(%ebx)
+    incw    BLOCK_RX_INTERRUPTS(%ebx)
     subw    $(UART_LSR - UART_IIR), %dx
 next:                                       // DX = IIR
     inb     %dx, %al
@@ -142,8 +146,6 @@ done:
 
 transmit:                                   // AL = the IIR value read
     cmpw    $0, BLOCK_HANDSHAKE_ON(%ebx)
-    jne     serve
-    cmpw    $UART_TYPE_16550, BLOCK_UART_TYPE(%ebx)
     jne     serve
     cmpw    $0, BLOCK_HANDSHAKE_CHAR(%ebx)
     jge     serve                           // a flow-control character goes first
