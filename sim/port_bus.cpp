@@ -91,4 +91,23 @@ void outb(uint16_t port, uint8_t value) {
     sim::finish_access();
 }
 
+void outsb(uint16_t port, const uint8_t* src, uint16_t n) {
+    for (uint16_t i = 0; i < n; ++i) outb(port, src[i]);
+}
+
+uint16_t insb_while_ready(uint16_t status_port, uint8_t ready_bits, uint16_t data_port, uint8_t* dst,
+                          uint16_t max, uint8_t* status_seen, uint8_t* last_status) {
+    uint16_t n = 0;
+    while (n < max) {
+        uint8_t status = inb(status_port);
+        *status_seen = uint8_t(*status_seen | status);
+        if (!(status & ready_bits)) {
+            *last_status = status;
+            break;
+        }
+        dst[n++] = inb(data_port);
+    }
+    return n;
+}
+
 } // namespace platform

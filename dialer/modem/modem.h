@@ -113,7 +113,9 @@ private:
 
     // Read-ahead: received bytes from ahead_start_ to ahead_end_ wait to be
     // read; those before ahead_shown_ are on the screen already.
-    char read_ahead_[MODEM_READ_AHEAD_SIZE + 1];     // +1: read_buffer's NUL
+    // +1: read_buffer's NUL, the NUL behind the bytes that show_held puts;
+    // +3 more: its scan reads whole words.
+    char read_ahead_[MODEM_READ_AHEAD_SIZE + 4];
     uint16_t ahead_start_ = 0;
     uint16_t ahead_end_ = 0;
     uint16_t ahead_shown_ = 0;

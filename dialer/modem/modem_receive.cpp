@@ -9,6 +9,19 @@ namespace {
 // A full read-ahead lets this many of its oldest bytes go at once.
 constexpr uint16_t AHEAD_DROP = MODEM_READ_AHEAD_SIZE / 4;
 
+// The first NUL at or after p, where one is known to follow within the
+// buffer and three bytes more may be read. Four bytes a test: a word holds a
+// zero byte exactly when (w - 0x01010101) & ~w & 0x80808080 is not zero.
+const char* next_nul(const char* p) {
+    for (;; p += 4) {
+        uint32_t w;
+        __builtin_memcpy(&w, p, sizeof w);
+        if ((w - 0x01010101u) & ~w & 0x80808080u) break;
+    }
+    while (*p != '\0') ++p;
+    return p;
+}
+
 } // namespace
 
 uint16_t Modem::take_waiting() {
@@ -44,14 +57,15 @@ void Modem::show_consumed() {
 void Modem::show_held() {
     show_consumed();
     // The polls leave NUL bytes off the screen: each run between them is one
-    // write.
+    // write. A NUL behind the last byte (the read-ahead has room for it) ends
+    // the last run.
+    read_ahead_[ahead_end_] = '\0';
     const char* from = read_ahead_ + ahead_shown_;
-    const char* end = read_ahead_ + ahead_end_;
-    for (const char* p = from; p <= end; ++p) {
-        if (p == end || *p == '\0') {
-            if (p > from) show_received(from, uint16_t(p - from));
-            from = p + 1;
-        }
+    const char* const end = read_ahead_ + ahead_end_;
+    while (from < end) {
+        const char* p = next_nul(from);
+        if (p > from) show_received(from, uint16_t(p - from));
+        from = p + 1;
     }
     ahead_shown_ = ahead_end_;
 }

@@ -13,6 +13,14 @@ namespace platform {
 
 uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
+// n writes of src to one port, in order (REP OUTSB).
+void outsb(uint16_t port, const uint8_t* src, uint16_t n);
+// Reads status_port, and while it shows any of ready_bits reads one byte of
+// data_port into dst, up to max bytes. Returns the bytes read. Every status
+// value read is ORed into *status_seen; when fewer than max bytes came, the
+// last one read (without ready_bits) is in *last_status.
+uint16_t insb_while_ready(uint16_t status_port, uint8_t ready_bits, uint16_t data_port, uint8_t* dst,
+                          uint16_t max, uint8_t* status_seen, uint8_t* last_status);
 
 void disable_interrupts();          // CLI
 void enable_interrupts();           // STI

@@ -1,10 +1,12 @@
 // The interrupt-line table: hooking and unhooking IRQ lines on the 8259s,
-// the dispatch from the slots' interrupt entries, and Ctrl-Break suppression
-// while any line is hooked.
+// and Ctrl-Break suppression while any line is hooked. The dispatch from the
+// slots' interrupt entries is platform code (dos/irq_dispatch.S,
+// host/irq_dispatch.cpp) reading irq_dispatch_slots.
 #include "dialer/serial/irq_table.h"
 #include "dialer/platform/dos_services.h"
 #include "dialer/platform/irq_entries.h"
 #include "dialer/platform/port_io.h"
+#include "dialer/serial/irq_dispatch.h"
 #include "dialer/serial/pic_registers.h"
 #include "dialer/serial/rs232.h"
 
@@ -12,10 +14,13 @@ using platform::far_address;
 
 namespace {
 
+// The lines in slot order; the slave 8259's come from IRQ_FIRST_SLAVE_SLOT on.
+constexpr int16_t SLOT_IRQ[platform::IRQ_SLOT_COUNT] = {2, 3, 4, 5, 7, 10, 11, 15};
+static_assert(SLOT_IRQ[IRQ_FIRST_SLAVE_SLOT - 1] < PIC_LINES && SLOT_IRQ[IRQ_FIRST_SLAVE_SLOT] >= PIC_LINES,
+              "the dispatch tells the slave's lines by their slot");
+
+// What hooking saved; the routine and data are in irq_dispatch_slots.
 struct irq_slot {
-    int16_t irq;
-    isr_data_block* volatile data;      // null when free
-    volatile isr_routine routine;       // null when free
     far_address previous_vector;
     uint8_t previous_mask_bit;          // 0, or the line's bit when it was masked
 };
@@ -23,11 +28,7 @@ struct irq_slot {
 constexpr uint8_t INT_BIOS_CTRL_BREAK = 0x1B;
 constexpr uint8_t INT_DOS_CTRL_C = 0x23;
 
-irq_slot slots[platform::IRQ_SLOT_COUNT] = {
-    {2, nullptr, nullptr, 0, 0},  {3, nullptr, nullptr, 0, 0},  {4, nullptr, nullptr, 0, 0},
-    {5, nullptr, nullptr, 0, 0},  {7, nullptr, nullptr, 0, 0},  {10, nullptr, nullptr, 0, 0},
-    {11, nullptr, nullptr, 0, 0}, {15, nullptr, nullptr, 0, 0},
-};
+irq_slot slots[platform::IRQ_SLOT_COUNT] = {};
 int16_t hooked_count = 0;
 far_address saved_ctrl_break_vector = 0;
 far_address saved_ctrl_c_vector = 0;
@@ -36,7 +37,7 @@ bool saved_break_checking = false;
 int16_t find_slot(int16_t irq)
 {
     for (int16_t i = 0; i < platform::IRQ_SLOT_COUNT; ++i)
-        if (slots[i].irq == irq) return i;
+        if (SLOT_IRQ[i] == irq) return i;
     return -1;
 }
 
@@ -67,11 +68,13 @@ void restore_ctrl_break()
 
 } // namespace
 
+irq_dispatch_slot irq_dispatch_slots[platform::IRQ_SLOT_COUNT] = {};
+
 void reset_irq_table()
 {
-    for (irq_slot& slot : slots) {
-        slot.data = nullptr;
+    for (irq_dispatch_slot& slot : irq_dispatch_slots) {
         slot.routine = nullptr;
+        slot.data = nullptr;
     }
     hooked_count = 0;
 }
@@ -87,11 +90,12 @@ int16_t install_isr(int16_t irq, isr_data_block* data, isr_routine routine)
     int16_t i = find_slot(irq);
     if (i < 0) return RS_ILLEGAL_IRQ;
     irq_slot& slot = slots[i];
-    if (slot.routine) return RS_IRQ_IN_USE;
+    irq_dispatch_slot& dispatch = irq_dispatch_slots[i];
+    if (dispatch.routine) return RS_IRQ_IN_USE;
 
     if (hooked_count++ == 0) suppress_ctrl_break();
-    slot.data = data;
-    slot.routine = routine;
+    dispatch.data = data;
+    dispatch.routine = routine;
 
     // The vector is in place before the line is unmasked.
     slot.previous_vector = exchange_vector(irq_vector(irq), platform::irq_entry_address(i));
@@ -107,10 +111,10 @@ int16_t install_isr(int16_t irq, isr_data_block* data, isr_routine routine)
 int16_t remove_isr(int16_t irq)
 {
     int16_t i = find_slot(irq);
-    if (i < 0 || !slots[i].routine) return 0;
+    if (i < 0 || !irq_dispatch_slots[i].routine) return 0;
     irq_slot& slot = slots[i];
-    slot.data = nullptr;
-    slot.routine = nullptr;
+    irq_dispatch_slots[i].routine = nullptr;
+    irq_dispatch_slots[i].data = nullptr;
 
     // The mask is back before the vector.
     {
@@ -123,18 +127,4 @@ int16_t remove_isr(int16_t irq)
 
     if (--hooked_count == 0) restore_ctrl_break();
     return 1;
-}
-
-// Interrupt context, from slot's entry: interrupts disabled, the program's
-// data and a stack of its own reached, registers saved by the entry.
-extern "C" void irq_slot_dispatch(int16_t slot_index)
-{
-    if (slot_index < 0 || slot_index >= platform::IRQ_SLOT_COUNT) return;
-    irq_slot& slot = slots[slot_index];
-    isr_routine routine = slot.routine;
-    isr_data_block* data = slot.data;
-    if (routine && data) routine(data);
-    platform::disable_interrupts();
-    if (slot.irq >= PIC_LINES) platform::outb(PIC_SLAVE_COMMAND, PIC_OCW2_EOI);
-    platform::outb(PIC_MASTER_COMMAND, PIC_OCW2_EOI);
 }

@@ -25,6 +25,11 @@ constexpr int16_t XOFF = 19;
 constexpr uint16_t RX_HIGH_WATER = 768;
 constexpr uint16_t RX_LOW_WATER = 256;
 
+// A 16550's receive FIFO interrupts at this many bytes (FCR trigger 14).
+// Its received-data cause (without the time-out bit) stays set until fewer
+// wait, so the service may take this many without testing LSR.
+constexpr uint16_t RX_FIFO_TRIGGER_LEVEL = 14;
+
 // uart_type values.
 constexpr int16_t UART_TYPE_8250 = 0;
 constexpr int16_t UART_TYPE_16550 = 1;
@@ -102,6 +107,7 @@ static_assert(offsetof(isr_data_block, uart_type) == 2, "block layout");
 static_assert(offsetof(isr_data_block, overflow) == 4, "block layout");
 static_assert(offsetof(isr_data_block, tx_running) == 6, "block layout");
 static_assert(offsetof(isr_data_block, rx_interrupts) == 8, "block layout");
+static_assert(offsetof(isr_data_block, tx_interrupts) == 10, "block layout");
 static_assert(offsetof(isr_data_block, line_status) == 16, "block layout");
 static_assert(offsetof(isr_data_block, handshake_on) == 18, "block layout");
 static_assert(offsetof(isr_data_block, blocking) == 20, "block layout");

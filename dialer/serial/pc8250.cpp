@@ -31,9 +31,10 @@ const default_resource* default_for(int16_t port)
     return port >= 0 && port < STANDARD_PORTS ? &STANDARD_TABLE[port] : nullptr;
 }
 
-// Receive trigger level that detect_uart programs.
-constexpr int16_t FIFO_TRIGGER_LEVEL = 14;
+// Receive trigger level that detect_uart programs: the level the
+// interrupt service counts on.
 constexpr uint8_t FCR_OPEN = UART_FCR_ENABLE | UART_FCR_TRIGGER_14;
+static_assert(RX_FIFO_TRIGGER_LEVEL == 14, "FCR_OPEN programs the trigger level the service assumes");
 
 // Set-priority command: IRQ 2 lowest, so IRQ 3 is served first, then 4, 5,
 // 6, 7, 0, 1, 2.
@@ -186,7 +187,7 @@ void PC8250::detect_uart()
     reg_out(UART_FCR, FCR_OPEN);
     if ((reg_in(UART_IIR) & UART_IIR_UNUSED_MASK) == UART_IIR_FIFO_ENABLED) {
         isr->uart_type = UART_TYPE_16550;
-        fifo_setting = FIFO_TRIGGER_LEVEL;
+        fifo_setting = RX_FIFO_TRIGGER_LEVEL;
     } else {
         isr->uart_type = UART_TYPE_8250;
         fifo_setting = 0;

@@ -9,9 +9,17 @@
 int16_t PC8250::read_buffer(char* buf, uint16_t n)
 {
     if (status < 0) return status;
+    // The polls of a busy line come often and mostly find nothing: that
+    // costs a test. Flow control is let go only when this side holds the
+    // remote.
+    if (isr->rx.empty()) {
+        byte_count = 0;
+        buf[0] = '\0';
+        return n ? RS_TIMEOUT : 0;
+    }
     byte_count = isr->rx.take_into(buf, n);
     buf[byte_count] = '\0';
-    if (byte_count) release_rx_flow();
+    if (isr->blocking) release_rx_flow();
     return byte_count < n ? RS_TIMEOUT : 0;
 }
 
@@ -28,7 +36,7 @@ int16_t PC8250::get_char()
     if (status < 0) return status;
     int16_t byte = isr->rx.take();
     if (byte < 0) return RS_TIMEOUT;
-    release_rx_flow();
+    if (isr->blocking) release_rx_flow();
     return byte;
 }
 

@@ -6,13 +6,14 @@
 
 using platform::inb;
 using platform::outb;
+using platform::outsb;
 
 // More passes than any working UART needs before IIR reports nothing
 // pending; stops a broken or absent UART from holding the CPU forever.
 static constexpr int16_t IIR_PASS_LIMIT = 256;
-// Bytes taken per receive interrupt at most: a FIFO's worth and those that
-// arrive meanwhile, bounded for the same reason.
-static constexpr int16_t RX_DRAIN_LIMIT = 256;
+// Looks at LSR per receive interrupt at most (each takes a byte): a FIFO's
+// worth and those that arrive meanwhile, bounded for the same reason.
+static constexpr uint16_t RX_DRAIN_LIMIT = 256;
 
 static void irq_modem_status(isr_data_block* d)
 {
@@ -38,15 +39,20 @@ static void irq_modem_status(isr_data_block* d)
     }
 }
 
-// The interrupt means that THR, or a 16550's whole transmit FIFO, is empty.
-// With a FIFO and no flow control on, the FIFO takes a burst: a sixteenth of
-// the interrupts per byte sent. While flow control is on, one byte goes per
-// interrupt, so that a stop from the remote holds back all but the byte in
-// progress.
-static void irq_transmitter_empty(isr_data_block* d)
+namespace {
+uint8_t* bytes_of(volatile uint8_t* p) { return const_cast<uint8_t*>(p); }
+uint16_t lesser(uint16_t a, uint16_t b) { return a < b ? a : b; }
+}
+
+// THR, or a 16550's whole transmit FIFO, is empty: sends the waiting
+// flow-control character, else queued bytes unless the remote holds this
+// side. With a FIFO and no flow control on, the FIFO takes a burst (at most
+// two runs, split where the ring wraps): a sixteenth of the interrupts per
+// byte sent. While flow control is on, one byte goes at a time, so that a
+// stop from the remote holds back all but the byte in progress.
+static void irq_send(isr_data_block* d)
 {
-    d->tx_interrupts = uint16_t(d->tx_interrupts + 1);
-    uint16_t thr = uint16_t(d->base + UART_THR);
+    const uint16_t thr = uint16_t(d->base + UART_THR);
     int16_t hc = d->handshake_char;
     if (hc >= 0) {
         // Flow-control characters go out even while the remote holds us.
@@ -64,19 +70,38 @@ static void irq_transmitter_empty(isr_data_block* d)
         d->tx_running = 0;
         return;
     }
-    int16_t room = (d->uart_type == UART_TYPE_16550 && d->handshake_on == 0) ? UART_FIFO_SIZE : 1;
+    uint16_t room = (d->uart_type == UART_TYPE_16550 && d->handshake_on == 0) ? UART_FIFO_SIZE : 1;
     do {
-        outb(thr, d->tx.data[tail]);
-        tail = ring_buffer::next(tail);
-    } while (--room > 0 && tail != head);
+        uint16_t run = lesser(room, uint16_t((head > tail ? head : RING_SIZE) - tail));
+        outsb(thr, bytes_of(&d->tx.data[tail]), run);
+        tail = uint16_t((tail + run) & (RING_SIZE - 1));
+        room = uint16_t(room - run);
+    } while (room && tail != head);
     d->tx.tail = tail;
+    d->tx_running = 1;          // whoever wrote, the interrupt follows
+}
+
+static void irq_transmitter_empty(isr_data_block* d)
+{
+    d->tx_interrupts = uint16_t(d->tx_interrupts + 1);
+    irq_send(d);
+}
+
+// At the end of a receive drain: LSR says THR (or the transmit FIFO) is
+// empty while a transmitter-empty interrupt is due. That cause ranks below
+// received data in IIR; it is served here without another pass (writing THR
+// clears it).
+static void irq_send_if_empty(isr_data_block* d, uint8_t lsr)
+{
+    if ((lsr & UART_LSR_THRE) && d->tx_running) irq_send(d);
 }
 
 // Holds the remote when more than RX_HIGH_WATER bytes wait, for each kind on.
+// Called after a drain while flow control is on.
 static void irq_hold_remote(isr_data_block* d)
 {
     uint16_t on = d->handshake_on;
-    if (!on || d->rx.used() <= RX_HIGH_WATER) return;
+    if (d->rx.used() <= RX_HIGH_WATER) return;
     uint16_t mcr_port = uint16_t(d->base + UART_MCR);
     if ((on & HS_RTS_CTS) && !(d->blocking & HS_RTS_CTS)) {
         outb(mcr_port, uint8_t(inb(mcr_port) & ~UART_MCR_RTS));
@@ -97,14 +122,67 @@ static void irq_hold_remote(isr_data_block* d)
     }
 }
 
-// The drain works on local copies and stores them once at the end. That
+// The drains work on local copies and store them once at the end. That
 // changes nothing the foreground can see: it is the interrupted program and
 // cannot run before the service returns, and it alone writes rx.tail,
-// handshake_on and uart_type. It saves a memory round trip per byte, and the
-// loop is built twice, with and without the XON/XOFF test, to keep that test
-// out of the common per-byte path.
-template <bool XON_XOFF>
+// handshake_on and uart_type.
+
+// On a 16550, without XON/XOFF (no byte needs looking at), after the bytes
+// the cause vouched for: takes bytes while LSR says one waits, in runs up
+// to the ring's end, with a string loop of nine instructions a byte. The
+// last look also tells whether the transmitter ran empty meanwhile; that
+// cause ranks below received data in IIR, so it is served here at once.
+static void irq_take_while_ready(isr_data_block* d)
+{
+    const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
+    const uint16_t lsr_port = uint16_t(rbr_port + (UART_LSR - UART_RBR));
+    uint16_t head = d->rx.head;
+    uint16_t room = uint16_t((d->rx.tail - head - 1) & (RING_SIZE - 1));
+    uint8_t lsr_seen = 0, lsr = 0;
+    for (uint16_t looks = RX_DRAIN_LIMIT; looks; ) {
+        uint16_t space = lesser(lesser(room, uint16_t(RING_SIZE - head)), looks);
+        if (space == 0) {
+            // rx full: a waiting byte is not kept
+            lsr = inb(lsr_port);
+            lsr_seen = uint8_t(lsr_seen | lsr);
+            if (!(lsr & UART_LSR_DATA_READY)) break;
+            inb(rbr_port);
+            d->overflow = 1;
+            --looks;
+            continue;
+        }
+        uint16_t n = platform::insb_while_ready(lsr_port, UART_LSR_DATA_READY, rbr_port,
+                                                bytes_of(&d->rx.data[head]), space, &lsr_seen, &lsr);
+        head = uint16_t((head + n) & (RING_SIZE - 1));
+        room = uint16_t(room - n);
+        looks = uint16_t(looks - n);
+        if (n < space) break;           // LSR said none wait
+    }
+    d->rx.head = head;
+    d->line_status = uint16_t(d->line_status | lsr_seen);
+    irq_send_if_empty(d, lsr);
+}
+
+// The cause means that a byte or more waits: one is taken at once, the rest
+// while LSR says one waits. (The DOS build's front takes the FIFO's trigger
+// level at once with REP INSB when IIR reports it reached, before it comes
+// here for anything else.)
 static void irq_drain_receiver(isr_data_block* d)
+{
+    uint8_t byte = inb(uint16_t(d->base + UART_RBR));
+    uint16_t head = d->rx.head;
+    if (uint16_t((d->rx.tail - head - 1) & (RING_SIZE - 1))) {
+        d->rx.data[head] = byte;
+        d->rx.head = ring_buffer::next(head);
+    } else {
+        d->overflow = 1;                // rx full: the byte is not kept
+    }
+    if (d->uart_type != UART_TYPE_8250) irq_take_while_ready(d);
+    if (d->handshake_on) irq_hold_remote(d);
+}
+
+// With XON/XOFF every byte is looked at as it is read.
+static void irq_drain_receiver_xon_xoff(isr_data_block* d)
 {
     const uint16_t rbr_port = uint16_t(d->base + UART_RBR);
     const bool fifo = d->uart_type != UART_TYPE_8250;
@@ -113,7 +191,7 @@ static void irq_drain_receiver(isr_data_block* d)
     uint8_t lsr_seen = 0;
     for (int16_t n = RX_DRAIN_LIMIT; n > 0; --n) {
         uint8_t byte = inb(rbr_port);
-        if (XON_XOFF && (byte == XON || byte == XOFF)) {
+        if (byte == XON || byte == XOFF) {
             // Bytes still in the FIFO are served on the next pass of the IIR loop.
             d->rx.head = head;
             d->line_status = uint16_t(d->line_status | lsr_seen);
@@ -135,20 +213,23 @@ static void irq_drain_receiver(isr_data_block* d)
         if (!fifo) break;               // one byte per interrupt
         uint8_t lsr = inb(uint16_t(rbr_port + (UART_LSR - UART_RBR)));
         lsr_seen = uint8_t(lsr_seen | lsr);
-        if (!(lsr & UART_LSR_DATA_READY)) break;
+        if (!(lsr & UART_LSR_DATA_READY)) {
+            irq_send_if_empty(d, lsr);
+            break;
+        }
     }
     d->rx.head = head;
     d->line_status = uint16_t(d->line_status | lsr_seen);
-    irq_hold_remote(d);
+    if (d->handshake_on) irq_hold_remote(d);
 }
 
 static void irq_received_data(isr_data_block* d)
 {
     d->rx_interrupts = uint16_t(d->rx_interrupts + 1);
     if (d->handshake_on & HS_XON_XOFF)
-        irq_drain_receiver<true>(d);
+        irq_drain_receiver_xon_xoff(d);
     else
-        irq_drain_receiver<false>(d);
+        irq_drain_receiver(d);
 }
 
 static void irq_line_status(isr_data_block* d)
@@ -169,23 +250,28 @@ static void irq_rearm_interrupt_output(isr_data_block* d)
     outb(ier_port, enabled);
 }
 
-// Interrupt context. Entered with interrupts disabled and the slot's line in
-// service at the 8259, so this line cannot re-enter before its EOI.
-void uart_isr(isr_data_block* d)
+// Interrupt context, interrupts enabled: serves the cause of iir, the IIR
+// value the caller read, then reads IIR again until nothing is pending.
+void uart_isr_serve(isr_data_block* d, uint8_t iir)
 {
-    platform::enable_interrupts();
-    uint16_t iir_port = uint16_t(d->base + UART_IIR);
-    for (int16_t pass = 0; pass < IIR_PASS_LIMIT; ++pass) {
-        uint8_t cause = uint8_t(inb(iir_port) & UART_IIR_CAUSE_MASK);
-        switch (cause) {
-        case UART_IIR_MODEM_STATUS: irq_modem_status(d); break;
-        case UART_IIR_THRE:         irq_transmitter_empty(d); break;
+    const uint16_t iir_port = uint16_t(d->base + UART_IIR);
+    for (int16_t pass = IIR_PASS_LIMIT; pass > 0; --pass) {
+        switch (iir & UART_IIR_CAUSE_MASK) {
         case UART_IIR_RX_DATA:      irq_received_data(d); break;
+        case UART_IIR_THRE:         irq_transmitter_empty(d); break;
         case UART_IIR_LINE_STATUS:  irq_line_status(d); break;
+        case UART_IIR_MODEM_STATUS: irq_modem_status(d); break;
         default: return;            // bit 0 set: nothing pending
         }
+        iir = inb(iir_port);
     }
     irq_rearm_interrupt_output(d);
+}
+
+void uart_isr_take_rest(isr_data_block* d)
+{
+    irq_take_while_ready(d);
+    uart_isr_serve(d, inb(uint16_t(d->base + UART_IIR)));
 }
 
 // Called from the foreground and from uart_isr. Restores the caller's

@@ -4,7 +4,8 @@
 1. SERXFER moves 64 KB each way at once over COM1 (a nullmodem to a
    loopback peer) at 9600, 38400 and 115200 bit/s: for each, bytes per
    second against the line rate (8N1: rate / 10), bytes lost, the overflow
-   and overrun flags, and interrupts per byte each way.
+   and overrun flags, and interrupts per byte and bytes per interrupt each
+   way.
 2. The lowest cycles=fixed setting at which
    - SERXFER receiving 64 KB at 115200 bit/s loses nothing;
    - SERXFER at 115200 bit/s in both directions at once loses nothing and
@@ -49,15 +50,20 @@ def show_rate(rate, count, cycles):
         print(f"{rate:>7} bit/s: no report (exit {t.exit_code})\n{t.stdout}")
         return
     rx_rate, tx_rate = int(r["rx_bytes_per_s"]), int(r["tx_bytes_per_s"])
-    rx, tx = int(r["rx_bytes"]), int(r["tx_bytes"])
-    rx_per_byte = int(r["rx_interrupts"]) / rx if rx else 0.0
-    tx_per_byte = int(r["tx_interrupts"]) / tx if tx else 0.0
     sent_ok = t.from_pc == xfer_peer.pattern(xfer_peer.SEED_FROM_PC, count)
     print(f"{rate:>7} bit/s  line {line:>7.0f} B/s | receive {rx_rate:>6} B/s "
           f"({percent(rx_rate, line):5.1f} %) lost {int(r['rx_lost']):>5} errors {int(r['rx_errors']):>5} "
-          f"overflow {r['rx_overflow']} overrun {r['overrun']} interrupts/byte {rx_per_byte:.4f} | "
-          f"send {tx_rate:>6} B/s ({percent(tx_rate, line):5.1f} %) interrupts/byte {tx_per_byte:.4f} "
+          f"overflow {r['rx_overflow']} overrun {r['overrun']} {interrupt_ratios(r, 'rx')} | "
+          f"send {tx_rate:>6} B/s ({percent(tx_rate, line):5.1f} %) {interrupt_ratios(r, 'tx')} "
           f"peer got {len(t.from_pc)} {'intact' if sent_ok else 'DIFFERENT'} | {t.wall_time:.1f} s")
+
+
+def interrupt_ratios(report, way):
+    """Interrupts per byte and bytes per interrupt of one way ('rx', 'tx')."""
+    count, interrupts = int(report.get(f"{way}_bytes", 0)), int(report.get(f"{way}_interrupts", 0))
+    per_byte = interrupts / count if count else 0.0
+    per_interrupt = count / interrupts if interrupts else 0.0
+    return f"interrupts/byte {per_byte:.4f} bytes/interrupt {per_interrupt:5.2f}"
 
 
 def lowest_cycles(what, ok, high, low=100):
@@ -86,7 +92,7 @@ def receive_ok(count):
         print(f"  cycles={cycles:>6}: {'lossless' if good else 'LOSSY'} "
               f"(received {r.get('rx_bytes', '?')}, errors {r.get('rx_errors', '?')}, "
               f"overflow {r.get('rx_overflow', '?')}, overrun {r.get('overrun', '?')}, "
-              f"{r.get('rx_bytes_per_s', '?')} B/s)", flush=True)
+              f"{r.get('rx_bytes_per_s', '?')} B/s, {interrupt_ratios(r, 'rx')})", flush=True)
         return good
     return ok
 
@@ -105,7 +111,8 @@ def duplex_ok(count):
               f"(received {r.get('rx_bytes', '?')} at {percent(rx_rate, line):5.1f} %, "
               f"sent {r.get('tx_bytes', '?')} at {percent(tx_rate, line):5.1f} %, "
               f"peer got {len(t.from_pc)} {'intact' if sent_ok else 'DIFFERENT'}, "
-              f"overflow {r.get('rx_overflow', '?')}, overrun {r.get('overrun', '?')})", flush=True)
+              f"overflow {r.get('rx_overflow', '?')}, overrun {r.get('overrun', '?')}; "
+              f"receive {interrupt_ratios(r, 'rx')}, send {interrupt_ratios(r, 'tx')})", flush=True)
         return good
     return ok
 

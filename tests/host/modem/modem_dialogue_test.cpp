@@ -350,3 +350,25 @@ TEST_F(ModemTest, show_status_of_a_locked_call_with_protocol_and_compression) {
 }
 
 } // namespace
+
+// The polls show what came with every NUL byte left out, wherever the NULs
+// stand among the bytes and however many come in a row.
+TEST_F(ModemTest, poll_shows_what_came_without_its_nul_bytes) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "abc\0defgh\0\0\0\0ijklmnop\0q"s, "\0\0\0\0\0"s, "\0x"s, "xyz\0"s,
+        "a longer run of bytes without any NUL"s,
+    };
+    start("power off\n");
+    for (const std::string& in : cases) {
+        SCOPED_TRACE(in);
+        const size_t before = shown().size();
+        for (char c : in) sim::com_port(0)->send_to_pc(uint8_t(c));
+        sim::advance_ms(in.size() * 5 + 20);    // 2400 bit/s: about 4 ms a byte
+        modem->poll_line(false);
+        std::string expected;
+        for (char c : in)
+            if (c != '\0') expected += c;
+        EXPECT_EQ(shown().substr(before), expected);
+    }
+}

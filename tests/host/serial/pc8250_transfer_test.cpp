@@ -24,33 +24,63 @@ protected:
     std::unique_ptr<sim::uart_test_peer> peer;
 };
 
-TEST_F(Transfer, BytesBothWaysAtLineRate)
+// Both ways at once at the line rate, on a 16550 and on UARTs without a
+// working FIFO, with and without RTS/CTS: every byte arrives in order and
+// the line never waits. A 16550 takes a FIFO's worth per interrupt each way
+// (a burst only without flow control); the others take a byte per interrupt.
+TEST_F(SerialTest, BytesBothWaysAtLineRate)
 {
+    struct { sim::uart_chip chip; int16_t rts_cts; bool byte_per_interrupt; } cases[] = {
+        {sim::uart_chip::NS16550A, 0, false},
+        {sim::uart_chip::NS16550A, 1, false},
+        {sim::uart_chip::I8250, 0, true},
+        {sim::uart_chip::NS16450, 1, true},
+        {sim::uart_chip::NS16550, 0, true},    // its FIFO does not work and stays off
+    };
     const std::string out = pattern(3000, 7), in = pattern(3000, 9);
-    peer->send(in);
-    const uint64_t start = sim::now_us();
-    std::string got;
-    size_t sent = 0;
-    char buf[256];
-    while ((sent < out.size() || got.size() < in.size()) && sim::now_us() - start < 2000000) {
-        port->write_buffer(out.data() + sent, uint16_t(std::min<size_t>(out.size() - sent, 200)));
-        sent += port->byte_count;
-        port->read_buffer(buf, sizeof buf - 1);
-        got.append(buf, port->byte_count);
-        sim::advance_us(200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chip " << int(c.chip) << " rts_cts " << c.rts_cts);
+        sim::install_uart(0x2F8, 3, c.chip);
+        PC8250 port(1, 115200, 'N', 8, 1, 1, 1, 0, 0, 0);
+        ASSERT_EQ(port.status, 0);
+        sim::uart_test_peer peer(com(1));
+        peer.set_cts(true);
+        port.rts_cts(c.rts_cts);
+        wait_ms(1);
+
+        peer.send(in);
+        const uint64_t start = sim::now_us();
+        std::string got;
+        size_t sent = 0;
+        char buf[256];
+        while ((sent < out.size() || got.size() < in.size()) && sim::now_us() - start < 2000000) {
+            port.write_buffer(out.data() + sent, uint16_t(std::min<size_t>(out.size() - sent, 200)));
+            sent += port.byte_count;
+            port.read_buffer(buf, sizeof buf - 1);
+            got.append(buf, port.byte_count);
+            sim::advance_us(200);
+        }
+        wait_ms(20);
+        EXPECT_TRUE(got == in);
+        EXPECT_TRUE(peer.text() == out);
+        // 3000 bytes at 11520 bytes/s take 260 ms.
+        ASSERT_FALSE(peer.bytes().empty());
+        EXPECT_NEAR(double(peer.bytes().back().at_us - start), 260417.0, 3000.0);
+        EXPECT_EQ(port.rx_overflow(0), 0);
+        EXPECT_EQ(port.overrun_error(0), 0);
+        if (c.byte_per_interrupt) {
+            EXPECT_EQ(port.isr->rx_interrupts, in.size());
+            // The first byte goes from write_buffer, each other one from an
+            // interrupt; one more came when the port opened and one at the
+            // end, both finding the queue empty.
+            EXPECT_EQ(port.isr->tx_interrupts, out.size() + 1);
+        } else {
+            EXPECT_LT(port.isr->rx_interrupts, in.size() / 10);
+            if (c.rts_cts == 0) {
+                EXPECT_LT(port.isr->tx_interrupts, out.size() / 10);
+            }
+        }
     }
-    wait_ms(20);
-    EXPECT_TRUE(got == in);
-    EXPECT_TRUE(peer->text() == out);
-    // 3000 bytes at 11520 bytes/s take 260 ms.
-    EXPECT_NEAR(double(peer->bytes().back().at_us - start), 260417.0, 3000.0);
-    EXPECT_EQ(port->rx_overflow(0), 0);
-    EXPECT_EQ(port->overrun_error(0), 0);
-    // Without flow control a transmitter-empty interrupt fills the 16-byte
-    // FIFO; a receive interrupt comes per FIFO trigger level. Neither per byte.
-    EXPECT_GE(port->isr->tx_interrupts, 3000 / UART_FIFO_SIZE);
-    EXPECT_LT(port->isr->tx_interrupts, 3000 / 10);
-    EXPECT_LT(port->isr->rx_interrupts, 3000 / 10);
 }
 
 TEST_F(Transfer, WriteBufferFillsTheRingAndSaysSo)
