@@ -1,8 +1,8 @@
 // What the dispatch from an IRQ slot's interrupt entry reads: the slot's
 // service routine and its isr_data_block. Kept apart from the rest of the
-// slot (irq_table.cpp) so that the DOS build's dispatch, in assembly
-// (dos/irq_dispatch.S), finds it by fixed offsets; the host build's is C++
-// (host/irq_dispatch.cpp).
+// slot (irq_table.cpp) so that the DOS build's dispatch, in line in each
+// slot's assembly entry (dos/irq_entries.S), finds it by fixed offsets; the
+// host build's is C++ (host/irq_dispatch.cpp).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -1,6 +1,6 @@
 // The interrupt-line table: hooking and unhooking IRQ lines on the 8259s,
 // and Ctrl-Break suppression while any line is hooked. The dispatch from the
-// slots' interrupt entries is platform code (dos/irq_dispatch.S,
+// slots' interrupt entries is platform code (in line in dos/irq_entries.S,
 // host/irq_dispatch.cpp) reading irq_dispatch_slots.
 #include "dialer/serial/irq_table.h"
 #include "dialer/platform/dos_services.h"

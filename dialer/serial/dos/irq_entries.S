@@ -1,5 +1,5 @@
-// Hardware interrupt entries of the eight IRQ slots, and the null handler
-// for INT 1Bh / INT 23h.
+// Hardware interrupt entries of the eight IRQ slots, each with its slot's
+// dispatch in line, and the null handler for INT 1Bh / INT 23h.
 //
 // Segments (the small model, exe.ld): the code segment holds code only; the
 // data segment starts __code_paragraphs paragraphs above it. Rule for
@@ -11,22 +11,29 @@
 //   context: DOS, the BIOS, another resident program, or this program's own
 //   service routine (a higher-priority slot nests while uart_isr runs with
 //   interrupts enabled). Nothing may be assumed about SS, SP, DS or ES.
-// - Uses 4 bytes of the interrupted stack beyond the IRET frame (AX, DS, BX),
-//   then switches to a private stack in the program's data segment.
+// - Uses 6 bytes of the interrupted stack beyond the IRET frame (DS, AX,
+//   BX), then switches to a private stack in the program's data segment.
 // - The private stack is handed out in IRQ_STACK_CHUNK pieces from the top
 //   of irq_stack_area downwards: each nesting level gets its own piece. The
 //   8259 lets a line nest only over a lower-priority one and never over
-//   itself, so at most IRQ_SLOTS levels exist at once.
-// - Calls irq_slot_dispatch(slot) as GCC's -m16 code expects: DS = SS = ES =
-//   the data segment (CS + __code_paragraphs), upper half of ESP zero,
-//   direction flag clear, one 32-bit argument on the stack, calll / retl.
-//   Every 32-bit general register and DS, ES, SS, ESP are saved and put
-//   back; FS and GS are left alone, since no code of the service uses them.
-//   DOSBox charges a cycle an instruction, so each one here counts at every
-//   interrupt.
-// - irq_slot_dispatch returns with interrupts disabled (after the
-//   end-of-interrupts), so nothing can enter between the stack switch back
+//   itself, so at most IRQ_SLOTS levels exist at once. The interrupted
+//   SS:ESP is kept in the piece's top 6 bytes, as LSS reads it back.
+// - Reads the slot's routine and data from irq_dispatch_slots
+//   (irq_dispatch.h: 8 bytes a slot, the routine at 0, its data at 4)
+//   through DS. A slot without a routine calls nothing.
+// - Calls the routine as GCC's -m16 code expects: DS = SS = ES = the data
+//   segment (CS + __code_paragraphs), upper half of ESP zero, direction flag
+//   clear, the slot's data as one 32-bit argument on the stack, calll /
+//   retl. Every 32-bit general register and DS, ES, SS, ESP are saved and
+//   put back, so the routine may change any general register but ESP; FS
+//   and GS are left alone, since no code of the service uses them.
+// - Once the routine returns: interrupts disabled, a non-specific EOI to the
+//   slave 8259 for its lines (slots from IRQ_FIRST_SLAVE_SLOT on) and to the
+//   master for every line; nothing can enter between the stack switch back
 //   and the IRET, which restores the interrupted flags.
+// DOSBox charges a cycle an instruction, so each one here counts at every
+// interrupt: each slot has its own copy (no jump, no slot index), and no
+// scratch words are copied between the stacks.
 
     .code16
     .text
@@ -38,13 +45,56 @@
 // higher-priority lines (the BIOS's timer and keyboard) that nest on it
 // while uart_isr runs with interrupts enabled.
 #define IRQ_STACK_CHUNK 384
+#define SAVED_SS_ESP            6       // bytes at a piece's top: ESP, then SS
+
+// irq_dispatch_slot (irq_dispatch.h), IRQ_FIRST_SLAVE_SLOT, the 8259's
+// command ports and EOI (pic_registers.h).
+#define DISPATCH_SLOT_SIZE      8
+#define DISPATCH_ROUTINE        0
+#define DISPATCH_DATA           4
+#define IRQ_FIRST_SLAVE_SLOT    5
+#define PIC_MASTER_COMMAND      0x20
+#define PIC_SLAVE_COMMAND       0xA0
+#define PIC_OCW2_EOI            0x20
 
     .macro irq_entry slot
     .globl irq_entry_\slot
 irq_entry_\slot:
+    pushw   %ds
     pushw   %ax
-    movb    $\slot, %al
-    jmp     irq_common
+    pushw   %bx
+    movw    %cs, %ax
+    addw    $__code_paragraphs, %ax
+    movw    %ax, %ds
+    movw    irq_stack_next, %bx             // this level's piece ends here
+    movl    %esp, -SAVED_SS_ESP(%bx)
+    movw    %ss, -SAVED_SS_ESP+4(%bx)
+    movw    %ax, %ss
+    leal    -SAVED_SS_ESP(%bx), %esp        // 16-bit address: upper half zero
+    subw    $IRQ_STACK_CHUNK, irq_stack_next
+    pushal
+    pushw   %es
+    movw    %ax, %es
+    cld
+    movl    irq_dispatch_slots + \slot * DISPATCH_SLOT_SIZE + DISPATCH_ROUTINE, %ecx
+    jecxz   1f
+    pushl   irq_dispatch_slots + \slot * DISPATCH_SLOT_SIZE + DISPATCH_DATA
+    calll   *%ecx
+    popl    %ecx                            // drops the argument
+1:  cli
+    movb    $PIC_OCW2_EOI, %al
+    .if \slot >= IRQ_FIRST_SLAVE_SLOT
+    outb    %al, $PIC_SLAVE_COMMAND
+    .endif
+    outb    %al, $PIC_MASTER_COMMAND
+    popw    %es
+    popal
+    addw    $IRQ_STACK_CHUNK, irq_stack_next
+    lssl    (%esp), %esp                    // the interrupted SS:ESP
+    popw    %bx
+    popw    %ax
+    popw    %ds
+    iret
     .endm
 
     irq_entry 0
@@ -56,50 +106,13 @@ irq_entry_\slot:
     irq_entry 6
     irq_entry 7
 
-irq_common:                              // AL = slot; interrupted stack: AX, IP, CS, FLAGS
-    pushw   %ds
-    pushw   %bx
-    movw    %cs, %bx
-    addw    $__code_paragraphs, %bx
-    movw    %bx, %ds
-    // Interrupts are off: the two scratch words cannot be overwritten by a
-    // nested entry before they are pushed on the private stack.
-    movw    %ss, irq_scratch_ss
-    movl    %esp, irq_scratch_esp
-    movw    %bx, %ss
-    movzwl  irq_stack_next, %esp
-    subw    $IRQ_STACK_CHUNK, irq_stack_next
-    pushl   irq_scratch_esp
-    pushw   irq_scratch_ss
-    pushal
-    pushw   %es
-    movw    %bx, %es
-    cld
-    movzbl  %al, %eax
-    pushl   %eax
-    calll   irq_slot_dispatch
-    addl    $4, %esp
-    popw    %es
-    popal
-    addw    $IRQ_STACK_CHUNK, irq_stack_next
-    popw    irq_scratch_ss
-    popl    irq_scratch_esp
-    movw    irq_scratch_ss, %ss
-    movl    irq_scratch_esp, %esp
-    popw    %bx
-    popw    %ds
-    popw    %ax
-    iret
-
     .globl irq_null_handler
 irq_null_handler:                        // INT 1Bh / INT 23h while a line is hooked
     iret
 
     .data
-    .balign 4
+    .balign 2
 irq_stack_next:     .word irq_stack_area + IRQ_SLOTS * IRQ_STACK_CHUNK
-irq_scratch_ss:     .word 0
-irq_scratch_esp:    .long 0
 
     // Offsets of the entries, by slot.
     .section .rodata

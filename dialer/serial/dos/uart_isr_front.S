@@ -4,11 +4,13 @@
 // for every cause.
 //
 // Contract
-// - Interrupt context: called from irq_slot_dispatch, the IRQ slot's
-//   dispatch, as void uart_isr(isr_data_block*) with GCC's -m16 convention:
-//   calll / retl, the argument at 4(%esp), interrupts disabled, direction
-//   flag clear, DS = SS = ES = the program's data. Keeps EBX, EDI, ESI and
-//   EBP; changes EAX, ECX, EDX and the flags, as a C function may.
+// - Interrupt context: called only from an IRQ slot's interrupt entry
+//   (irq_entries.S) as void uart_isr(isr_data_block*) with GCC's -m16
+//   convention: calll / retl, the argument at 4(%esp), interrupts disabled,
+//   direction flag clear, DS = SS = ES = the program's data. The entry puts
+//   back every register, so this front changes EAX, EBX, ECX, EDX, ESI, EDI
+//   and the flags and keeps only EBP and ESP (more than a C function may:
+//   it is no routine for any other caller).
 // - Reaches data through DS (the block) and ES (the string instructions'
 //   destination) only; nothing is read through CS.
 // - Enables interrupts and reads IIR. Two causes are served here, on a
@@ -32,7 +34,7 @@
 //   read (reading IIR clears a transmitter-empty cause, so a value read is
 //   passed on, never read twice). When room ends while LSR still says a
 //   byte waits, uart_isr_take_rest goes on.
-// - Uses 16 bytes of stack beyond its return address at most, and the C++
+// - Uses 12 bytes of stack beyond its return address at most, and the C++
 //   service's when it calls it.
 // DOSBox charges about a cycle an instruction and one a byte of a string
 // instruction: this path reaches the first byte some 40 instructions
@@ -73,9 +75,7 @@
     .globl uart_isr
 uart_isr:
     sti
-    pushl   %ebx
-    pushl   %edi
-    movl    12(%esp), %ebx                  // the block
+    movl    4(%esp), %ebx                   // the block
     movw    BLOCK_BASE(%ebx), %dx
     addw    $UART_IIR, %dx
     inb     %dx, %al
@@ -140,8 +140,6 @@ next:                                       // DX = IIR
     testb   $IIR_NO_INTERRUPT, %al
     jz      cause
 done:
-    popl    %edi
-    popl    %ebx
     retl
 
 transmit:                                   // AL = the IIR value read
@@ -165,7 +163,6 @@ transmit:                                   // AL = the IIR value read
     ja      5f
     movw    $RING_SIZE, %di                 // the run ends at the ring's end
 5:  subw    %cx, %di                        // bytes in the run
-    pushl   %esi
     leal    BLOCK_TX_DATA(%ebx,%ecx), %esi
     movw    %di, %cx
     cmpw    $(UART_FIFO_SIZE - 1), %cx
@@ -175,7 +172,6 @@ transmit:                                   // AL = the IIR value read
     subl    %ebx, %esi
     subw    $BLOCK_TX_DATA, %si
     movw    %si, %cx
-    popl    %esi
     andw    $RING_MASK, %cx
 7:  movw    %cx, BLOCK_TX_TAIL(%ebx)
     incw    BLOCK_TX_INTERRUPTS(%ebx)
