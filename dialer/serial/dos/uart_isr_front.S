@@ -115,9 +115,8 @@ receive:
     testb   $LSR_DATA_READY, %al
     jz      4f
     subw    $UART_LSR, %dx
-    inb     %dx, %al
+    insb                                    // the byte, straight into the ring
     addw    $UART_LSR, %dx
-    stosb
     loop    2b
 3:  inb     %dx, %al                        // room is used up: does one wait?
     orb     %al, %ah
