@@ -10,7 +10,8 @@ using isr_routine = void (*)(isr_data_block* data);
 // returns. The caller sends the end-of-interrupts afterwards. Its front is
 // platform code (dialer/serial/dos/uart_isr_front.S, host/uart_isr_front.cpp):
 // it reads IIR once, may take the common case itself, and hands the rest to
-// the two below.
+// the two below. The DOS front keeps fewer registers than a C function must:
+// install it only as an IRQ slot's routine, whose entry puts back every one.
 extern "C" void uart_isr(isr_data_block* data);
 
 // Interrupt context, interrupts enabled. Serves the cause of iir, the IIR

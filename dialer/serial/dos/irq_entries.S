@@ -40,10 +40,11 @@
 
 #define IRQ_SLOTS 8
 // The deepest use of a piece measured in DOSBox (make bench-stacks, over
-// QVdial's tests) was 114 bytes: this entry, irq_slot_dispatch and
-// uart_isr, at up to 115200 bit/s. 384 leaves 270 for the handlers of
-// higher-priority lines (the BIOS's timer and keyboard) that nest on it
-// while uart_isr runs with interrupts enabled.
+// QVdial's tests and the serial test programs) was 130 bytes (QVdial: 126):
+// this entry, uart_isr and the C++ service, with what nested on it, at up
+// to 115200 bit/s; the entry itself takes 48 of them. 384 leaves 254 for
+// the handlers of higher-priority lines (the BIOS's timer and keyboard)
+// that nest on it while uart_isr runs with interrupts enabled.
 #define IRQ_STACK_CHUNK 384
 #define SAVED_SS_ESP            6       // bytes at a piece's top: ESP, then SS
 
