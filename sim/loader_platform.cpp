@@ -95,12 +95,25 @@ void set_pic_masks(uint16_t masks)
     ::platform::outb(PIC_MASTER_MASK, uint8_t(masks));
     ::platform::outb(PIC_SLAVE_MASK, uint8_t(masks >> 8));
 }
-void narrow_pic_masks(uint16_t masks) { set_pic_masks(uint16_t(pic_masks() | masks)); }
+uint16_t pic_in_service()
+{
+    ::platform::outb(PIC_MASTER_COMMAND, PIC_OCW3_READ_ISR);
+    ::platform::outb(PIC_SLAVE_COMMAND, PIC_OCW3_READ_ISR);
+    const uint16_t in_service =
+        uint16_t(::platform::inb(PIC_MASTER_COMMAND) | ::platform::inb(PIC_SLAVE_COMMAND) << 8);
+    ::platform::outb(PIC_MASTER_COMMAND, PIC_OCW3_READ_IRR);
+    ::platform::outb(PIC_SLAVE_COMMAND, PIC_OCW3_READ_IRR);
+    return in_service;
+}
 
 // The tiny model: the code segment is the PSP's.
 uint16_t code_segment() { return psp_segment; }
 
 uint8_t peek8(uint16_t segment, uint16_t offset) { return sim::peek8(segment, offset); }
+uint8_t peek8_through(const far_address* address)
+{
+    return sim::peek8(far_segment(*address), far_offset(*address));
+}
 uint16_t peek16(uint16_t segment, uint16_t offset) { return sim::peek16(segment, offset); }
 void poke8(uint16_t segment, uint16_t offset, uint8_t value) { sim::poke8(segment, offset, value); }
 void poke16(uint16_t segment, uint16_t offset, uint16_t value) { sim::poke16(segment, offset, value); }
