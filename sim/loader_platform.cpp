@@ -37,24 +37,33 @@ constexpr uint16_t MOUSE_RESTORE_STATE = 0x17;
 
 std::vector<far_copy> copies;
 std::vector<std::string> calls;
+std::function<void(const std::string&)> call_action;
 
 void reset_records()
 {
     copies.clear();
     calls.clear();
+    call_action = nullptr;
 }
 const bool records_hooked = (add_reset_hook(&reset_records), true);
 
-void note(const char* what) { calls.push_back(what); }
+void note_text(const std::string& text)
+{
+    calls.push_back(text);
+    if (call_action)
+        call_action(text);
+}
+
+void note(const char* what) { note_text(what); }
 
 void note(const char* what, unsigned number, int hex_digits = 2)
 {
     char text[32];
     snprintf(text, sizeof text, "%s %0*X", what, hex_digits, number);
-    calls.push_back(text);
+    note_text(text);
 }
 
-void note_decimal(const char* what, unsigned number) { calls.push_back(what + (" " + std::to_string(number))); }
+void note_decimal(const char* what, unsigned number) { note_text(what + (" " + std::to_string(number))); }
 
 void note_printed(uint8_t c)
 {
@@ -77,6 +86,7 @@ uint8_t* checked(uint16_t segment, uint16_t offset, uint32_t count)
 } // namespace
 
 const std::vector<std::string>& loader_calls() { return calls; }
+void set_loader_call_action(std::function<void(const std::string&)> action) { call_action = std::move(action); }
 const std::vector<far_copy>& loader_far_copies() { return copies; }
 void clear_loader_far_copies() { copies.clear(); }
 
