@@ -1,7 +1,8 @@
 // The pop-up: the foreground out, the main program in, its entry called,
 // everything put back. Interrupt context: entered with interrupts disabled
 // from the timer or idle decision, on the pop-up stack (the entry switched
-// to it and keeps the interrupted stack in saved_stack).
+// to it and keeps the interrupted stack in saved_stack). It starts only
+// while no hardware interrupt but the timer's is in service.
 //
 // The foreground is never lost: when its memory or vector table could not
 // be saved completely, nothing is loaded over it and the entry is not

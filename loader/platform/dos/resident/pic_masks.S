@@ -1,10 +1,11 @@
 // loader::platform::pic_masks(), set_pic_masks(uint16_t masks) and
 // pic_in_service(), regparm (EAX = masks): the 8259s' interrupt masks and
 // in-service registers, the master's in the low byte, the slave's in the
-// high byte (AX; the compiler reads no more of a 16-bit result). pic_in_service selects ISR for the command-port reads (OCW3
-// 0Bh) and IRR again after them (OCW3 0Ah), as the BIOS leaves it. Called
-// by the pop-up and the timer and idle decisions (interrupt context,
-// interrupts disabled for pic_in_service) and by the registration.
+// high byte of AX (the compiler reads no more of a 16-bit result).
+// pic_in_service selects ISR for the command-port reads (OCW3 0Bh) and IRR
+// again after them (OCW3 0Ah), as the BIOS leaves it. Called by the pop-up
+// (interrupt context, interrupts disabled for pic_in_service) and by the
+// registration.
 
         .code16
         .text
