@@ -17,7 +17,7 @@
 #define DOS_SET_UMB_LINK 0x5803
 
 _ZN6loader8platform23dos_exchange_allocationEt:
-        pushl   %ebx
+        pushw   %bx                     // only BX is written (DOS keeps the upper halves)
         movw    %ax, %cx                // CL: strategy, CH: link to set
         movw    $DOS_GET_STRATEGY, %ax
         int     $0x21
@@ -32,8 +32,8 @@ _ZN6loader8platform23dos_exchange_allocationEt:
 1:      movzbw  %cl, %bx
         movw    $DOS_SET_STRATEGY, %ax
         int     $0x21
-        movzwl  %dx, %eax
-        popl    %ebx
+        movw    %dx, %ax                // a 16-bit result: the compiler reads AX alone
+        popw    %bx
         retl
 
         .section .note.GNU-stack, "", @progbits
