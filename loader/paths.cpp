@@ -84,11 +84,15 @@ void copy_text(char* to, const char* from)
 
 // swap_path as a full path, the drive and the directory from the root, so
 // that the swap file is found from whatever directory is current at a
-// pop-up. A drive that DOS does not know leaves it as given. False when the
-// full path does not fit swap_path (swap_path is then empty).
+// pop-up. DOS takes '/' as a separator too: each becomes '\' first. A
+// network path (two separators first, \\SERVER\SHARE) is full already and
+// a drive that DOS does not know is left as given. False when the full
+// path does not fit swap_path (swap_path is then empty).
 bool make_swap_directory_full()
 {
-    if (swap_path[0] == 0) return true;
+    for (char* c = swap_path; *c; ++c)
+        if (*c == '/') *c = '\\';
+    if (swap_path[0] == 0 || (swap_path[0] == '\\' && swap_path[1] == '\\')) return true;
     char full[FULL_PATH_BYTES];
     const char* rest = swap_path;
     uint8_t drive;

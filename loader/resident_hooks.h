@@ -46,13 +46,15 @@ bool keyboard_hook(uint8_t scan);
 
 // INT 08h after the previous handler, and INT 28h after the previous
 // handler; the entries call them only while a pop-up is due: start it when
-// it is safe.
+// it is safe (the timer: DOS, the disk BIOS and the video BIOS idle; both:
+// no hardware interrupt but the timer's in service at the 8259s).
 void timer_hook();
-void idle_hook();
 
 // The pop-up, entered with interrupts disabled (from timer_hook or
 // idle_hook) on the pop-up's own stack.
 void popup();
+// The idle decision is the pop-up's own (the DOS entry calls popup).
+inline void idle_hook() { popup(); }
 uint16_t can_unload();
 
 } // namespace loader

@@ -9,6 +9,7 @@
 // so a test goes on with the resident loader.
 #pragma once
 #include <stdint.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ constexpr uint16_t LOADER_DATA_OFFSET = 0x0100;
 // "delete", "resize", "free", "exec", "entry" (the pop-up entry called),
 // and "print " with the text of consecutive teletype bytes.
 const std::vector<std::string>& loader_calls();
+// A test's action at each of those calls (the printing apart), with its
+// text, run as the call is made, before it does its work; none after reset.
+void set_loader_call_action(std::function<void(const std::string& call)> action);
 
 // Every far copy of the loader (platform::copy_far), in order.
 struct far_copy { far_address to, from; uint16_t count; bool interrupts_enabled; };

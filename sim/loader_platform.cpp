@@ -37,24 +37,33 @@ constexpr uint16_t MOUSE_RESTORE_STATE = 0x17;
 
 std::vector<far_copy> copies;
 std::vector<std::string> calls;
+std::function<void(const std::string&)> call_action;
 
 void reset_records()
 {
     copies.clear();
     calls.clear();
+    call_action = nullptr;
 }
 const bool records_hooked = (add_reset_hook(&reset_records), true);
 
-void note(const char* what) { calls.push_back(what); }
+void note_text(const std::string& text)
+{
+    calls.push_back(text);
+    if (call_action)
+        call_action(text);
+}
+
+void note(const char* what) { note_text(what); }
 
 void note(const char* what, unsigned number, int hex_digits = 2)
 {
     char text[32];
     snprintf(text, sizeof text, "%s %0*X", what, hex_digits, number);
-    calls.push_back(text);
+    note_text(text);
 }
 
-void note_decimal(const char* what, unsigned number) { calls.push_back(what + (" " + std::to_string(number))); }
+void note_decimal(const char* what, unsigned number) { note_text(what + (" " + std::to_string(number))); }
 
 void note_printed(uint8_t c)
 {
@@ -77,6 +86,7 @@ uint8_t* checked(uint16_t segment, uint16_t offset, uint32_t count)
 } // namespace
 
 const std::vector<std::string>& loader_calls() { return calls; }
+void set_loader_call_action(std::function<void(const std::string&)> action) { call_action = std::move(action); }
 const std::vector<far_copy>& loader_far_copies() { return copies; }
 void clear_loader_far_copies() { copies.clear(); }
 
@@ -95,12 +105,25 @@ void set_pic_masks(uint16_t masks)
     ::platform::outb(PIC_MASTER_MASK, uint8_t(masks));
     ::platform::outb(PIC_SLAVE_MASK, uint8_t(masks >> 8));
 }
-void narrow_pic_masks(uint16_t masks) { set_pic_masks(uint16_t(pic_masks() | masks)); }
+uint16_t pic_in_service()
+{
+    ::platform::outb(PIC_MASTER_COMMAND, PIC_OCW3_READ_ISR);
+    ::platform::outb(PIC_SLAVE_COMMAND, PIC_OCW3_READ_ISR);
+    const uint16_t in_service =
+        uint16_t(::platform::inb(PIC_MASTER_COMMAND) | ::platform::inb(PIC_SLAVE_COMMAND) << 8);
+    ::platform::outb(PIC_MASTER_COMMAND, PIC_OCW3_READ_IRR);
+    ::platform::outb(PIC_SLAVE_COMMAND, PIC_OCW3_READ_IRR);
+    return in_service;
+}
 
 // The tiny model: the code segment is the PSP's.
 uint16_t code_segment() { return psp_segment; }
 
 uint8_t peek8(uint16_t segment, uint16_t offset) { return sim::peek8(segment, offset); }
+uint8_t peek8_through(const far_address* address)
+{
+    return sim::peek8(far_segment(*address), far_offset(*address));
+}
 uint16_t peek16(uint16_t segment, uint16_t offset) { return sim::peek16(segment, offset); }
 void poke8(uint16_t segment, uint16_t offset, uint8_t value) { sim::poke8(segment, offset, value); }
 void poke16(uint16_t segment, uint16_t offset, uint16_t value) { sim::poke16(segment, offset, value); }

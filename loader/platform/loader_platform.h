@@ -36,8 +36,10 @@ void port_out(uint16_t port, uint8_t value);  // OUT DX, AL
 // byte, the slave's in the high byte.
 uint16_t pic_masks();
 void set_pic_masks(uint16_t masks);
-// Masks the lines set in masks as well; the others stay as they are.
-void narrow_pic_masks(uint16_t masks);
+// The 8259s' in-service registers (OCW3 0Bh, then a command-port read),
+// the master's in the low byte, the slave's in the high byte; both are left
+// giving IRR at a command-port read again (OCW3 0Ah), as the BIOS has them.
+uint16_t pic_in_service();
 
 // The loader's own segments: its PSP's segment is psp_segment (from DOS);
 // code_segment is what the loaded-high test and the mouse test compare.
@@ -46,6 +48,8 @@ uint16_t code_segment();
 // ------------------------------------------------------------ memory
 
 uint8_t peek8(uint16_t segment, uint16_t offset);
+// The byte at the far address kept in *address (the loader's own data).
+uint8_t peek8_through(const far_address* address);
 uint16_t peek16(uint16_t segment, uint16_t offset);
 void poke8(uint16_t segment, uint16_t offset, uint8_t value);
 void poke16(uint16_t segment, uint16_t offset, uint16_t value);
@@ -84,7 +88,9 @@ bool dos_free_block(uint16_t segment);
 // DOS's allocation strategy (5800h, AL) in the low byte and its upper
 // memory link (5802h, AL) in the high byte: puts state in force (5803h,
 // then 5801h) and returns what was. A DOS without upper memory refuses the
-// link; that is not reported.
+// link; that is not reported. A DOS before 5 refuses the query itself
+// (carry set): then no link is set, and the high byte returned means
+// nothing.
 uint16_t dos_exchange_allocation(uint16_t state);
 
 // The EXEC parameter block of function 4B00h, in DOS's layout.

@@ -42,11 +42,9 @@ bool keyboard_hook(uint8_t scan)
 
 void timer_hook()
 {
-    if (peek8(far_segment(indos_flag), far_offset(indos_flag)) != 0) return;
+    if (peek8_through(&indos_flag) != 0) return;
     if (disk_busy != 0 || video_busy != 0) return;
     popup();
 }
-
-void idle_hook() { popup(); }
 
 } // namespace loader

@@ -1,7 +1,8 @@
 // The pop-up: the foreground out, the main program in, its entry called,
 // everything put back. Interrupt context: entered with interrupts disabled
 // from the timer or idle decision, on the pop-up stack (the entry switched
-// to it and keeps the interrupted stack in saved_stack).
+// to it and keeps the interrupted stack in saved_stack). It starts only
+// while no hardware interrupt but the timer's is in service.
 //
 // The foreground is never lost: when its memory or vector table could not
 // be saved completely, nothing is loaded over it and the entry is not
@@ -31,6 +32,7 @@ constexpr uint16_t MOUSE_RESTORE_STATE = 0x17;
 constexpr uint16_t VIDEO_MEMORY_SEGMENT = 0xA000;
 constexpr uint16_t FIRST_GUARDED_VECTOR = 0x0A;   // IRQ 2 to 7
 constexpr uint16_t LAST_GUARDED_VECTOR = 0x0F;
+constexpr uint16_t TIMER_IN_SERVICE = 0x0001;       // IRQ 0 in pic_in_service()
 
 // The loader's critical-error hook, answering "fail", in place of the vector
 // in force; returns that vector.
@@ -48,6 +50,15 @@ void unguard_critical_errors(far_address vector)
     critical_error_answer = CRITICAL_ERROR_IGNORE;
 }
 
+// A hardware interrupt other than the timer's own is being served: the
+// tick or the idle call came inside a device's handler, before its end of
+// interrupt (DOS's idle call can come from a program running there). A
+// pop-up now would keep that line and every line of lower priority blocked
+// for as long as it runs (with IRQ 3 made the highest, all the others, the
+// slave's and so the disk's IRQ 14 among them); a later tick or idle call
+// starts it instead.
+bool device_interrupt_in_service() { return (pic_in_service() & ~TIMER_IN_SERVICE) != 0; }
+
 bool mouse_driver_above_loader()
 {
     return mouse_segment > code_segment() && mouse_segment < VIDEO_MEMORY_SEGMENT
@@ -55,15 +66,19 @@ bool mouse_driver_above_loader()
 }
 
 // Main program in, entry called, foreground back. The foreground is saved.
+//
+// The interrupt controllers' masks: from the first vector or byte of
+// either side exchanged until the table and the memory of the side coming
+// in are both whole, only the lines open in both sets are open, so no line
+// opens onto a handler whose code is not there. Each side's own masks come
+// in only after its table and memory: the main program's once its image is
+// in (never when the image could not be loaded), the foreground's last.
 void run_main_program()
 {
-    // The interrupt controllers' masks come in and go out with their
-    // vector tables; while a table is exchanged only the lines open in
-    // both sets are open.
     uint16_t foreground_masks = pic_masks();
-    narrow_pic_masks(main_irq_masks);
+    uint16_t both_masks = uint16_t(foreground_masks | main_irq_masks);
+    set_pic_masks(both_masks);
     swap_vectors(SLOT_MAIN_PROGRAM, TO_MEMORY);
-    set_pic_masks(main_irq_masks);
     far_address main_critical_error = guard_critical_errors();
     if (mouse_state_bytes) mouse_state_call(MOUSE_SAVE_STATE, mouse_state);
     if (mouse_driver_above_loader())
@@ -74,6 +89,7 @@ void run_main_program()
     saved_mcb_paras = peek16(mcb, MCB_SIZE);
     poke16(mcb, MCB_SIZE, full_block_paras);
     if (!swap_error) {
+        set_pic_masks(main_irq_masks);
         // The chain in memory is the registration's: the foreground's link
         // state and strategy are changed and put back over it.
         allocation_state foreground_allocation = dos_exchange_allocation(CONVENTIONAL_ONLY);
@@ -81,11 +97,11 @@ void run_main_program()
         call_popup_entry(registration.popup_entry);
         guard_critical_errors();
         dos_exchange_allocation(foreground_allocation);
+        set_pic_masks(both_masks);
     }
     poke16(mcb, MCB_SIZE, saved_mcb_paras);
 
     swap_memory(PART_FOREGROUND, TO_MEMORY);
-    narrow_pic_masks(foreground_masks);
     swap_vectors(SLOT_FOREGROUND, TO_MEMORY);
     set_pic_masks(foreground_masks);
 }
@@ -94,7 +110,7 @@ void run_main_program()
 
 void popup()
 {
-    if (popup_active) return;
+    if (popup_active || device_interrupt_in_service()) return;
     popup_active = 1;
     hotkey_pending = 0;
 

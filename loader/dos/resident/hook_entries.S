@@ -76,7 +76,7 @@
 
 // The C++ they call (loader/resident_hooks.h).
 #define TIMER_HOOK _ZN6loader10timer_hookEv
-#define IDLE_HOOK _ZN6loader9idle_hookEv
+#define IDLE_HOOK _ZN6loader5popupEv            // idle_hook is the pop-up itself
 #define KEYBOARD_HOOK _ZN6loader13keyboard_hookEh
 #define REGISTRATION_SERVICE _ZN6loader20registration_serviceERNS_15interrupt_frameE
 

@@ -170,13 +170,15 @@ def mount_disk(image_name: str, drive: str = "D") -> str:
 
 class LoaderTestCase(harness.DosboxTestCase):
     """run_loader: qvload (with QVM.EXE beside it) as the program, so that its
-    exit code is kept; its screen is always copied."""
+    exit code is kept; its screen is always copied. program names it as the
+    batch line does (\\QVLOAD.COM from another directory)."""
 
     def run_loader(self, *args: str, setup=(), after=(), files: Optional[dict] = None,
-                   with_main_program: bool = True, time_limit: float = 60, **kwargs):
+                   with_main_program: bool = True, time_limit: float = 60, program: str = LOADER,
+                   **kwargs):
         all_files = loader_files(with_main_program=with_main_program)
         all_files.update(files or {})
-        return self.run_dos(LOADER, *args, files=all_files, setup=[SWAP_DIRECTORY] + list(setup),
+        return self.run_dos(program, *args, files=all_files, setup=[SWAP_DIRECTORY] + list(setup),
                             after=list(after), capture_screen=True, time_limit=time_limit, **kwargs)
 
     def assertScreenStartsWith(self, text: str, result: harness.RunResult) -> None:

@@ -3,7 +3,8 @@
 pop-up, or by the foreground, it takes effect at the end of the next pop-up,
 after which F200h is not answered, the hot key does nothing, and the hooked
 vectors, the largest free block, EMS, XMS and the disk are as before qvload;
-also with a relative TEMP and the pop-up in another directory.
+also with a relative TEMP, and a TEMP with '/', and the pop-up in another
+directory.
 qvload may go only when nothing lies after it in memory: at the DOS prompt
 (PAUSE, with HOTKEY pressing the hot key and KEYFEED ending the wait, both
 resident below qvload), or with a foreground probe that starts qvload itself
@@ -83,22 +84,34 @@ class UnloadTest(q.LoaderTestCase):
         self.assertNotEqual("00FF", after["f200"])
         self.assertRestored(before, after)
 
-    def test_relative_temp_pops_up_and_unloads_from_another_directory(self):
-        # TEMP=SWAP at the start in C:\ is C:\SWAP; the pop-up, which unloads,
-        # comes at the prompt in C:\WORK.
-        result = self.run_loader(
-            "-EX", setup=["MD WORK", "SET TEMP=SWAP", "SET QVMUNLOAD=1", "SET QVMSHOW=1",
-                          "KEYFEED.COM 6000 x", "HOTKEY.COM 3000", q.probe("STATE", "BEFORE.TXT")],
-            after=["CD WORK", "PAUSE > NUL", "CD \\", q.probe("STATE", "AFTER.TXT"),
-                   q.swap_file_check("C:\\SWAP\\QVMSWAP.000")])
-        self.assertExitCode(result, 0)
-        self.assertScreenStartsWith(q.MEDIA["disk"][2], result)
-        self.assertIn("POPUP1.TXT", result.files, "no pop-up in C:\\WORK")
-        before = q.fields(q.report(result, "BEFORE.TXT"), "state")
-        after = q.fields(q.report(result, "AFTER.TXT"), "state")
-        self.assertNotEqual("00FF", after["f200"])
-        self.assertRestored(before, after)
-        self.assertFalse(q.swap_file_left(result), "the swap file was left")
+    def test_temp_made_full_pops_up_and_unloads_from_another_directory(self):
+        # TEMP=SWAP at the start in C:\ is C:\SWAP; TEMP=C:/SWAP at the start
+        # in C:\WORK is C:\SWAP too ('/' is a separator). The pop-up, which
+        # unloads, comes at the prompt in C:\WORK. The harness's exit code
+        # and output land in the directory current after qvload.
+        for temp, start_in in (("SWAP", ""), ("C:/SWAP", "WORK")):
+            with self.subTest(temp=temp, start_in=start_in):
+                start = ["CD " + start_in] if start_in else []
+                result = self.run_loader(
+                    "-EX", setup=["MD WORK", "SET TEMP=" + temp, "SET QVMUNLOAD=1", "SET QVMSHOW=1",
+                                  "KEYFEED.COM 6000 x", "HOTKEY.COM 3000", q.probe("STATE", "BEFORE.TXT")]
+                    + start,
+                    after=([] if start_in else ["CD WORK"])
+                    + ["PAUSE > NUL", "CD \\", q.probe("STATE", "AFTER.TXT"),
+                       q.swap_file_check("C:\\SWAP\\QVMSWAP.000")],
+                    program="\\" + q.LOADER)
+                if start_in:
+                    self.assertEqual(b"0", result.files.get(start_in + "/EXITCODE.TXT", b"").strip(),
+                                     result.describe())
+                else:
+                    self.assertExitCode(result, 0)
+                self.assertScreenStartsWith(q.MEDIA["disk"][2], result)
+                self.assertIn("POPUP1.TXT", result.files, "no pop-up in C:\\WORK")
+                before = q.fields(q.report(result, "BEFORE.TXT"), "state")
+                after = q.fields(q.report(result, "AFTER.TXT"), "state")
+                self.assertNotEqual("00FF", after["f200"])
+                self.assertRestored(before, after)
+                self.assertFalse(q.swap_file_left(result), "the swap file was left")
 
     def test_unload_refused_while_a_program_is_resident_after_the_loader(self):
         # As above, but STAYRES stays resident right after qvload.

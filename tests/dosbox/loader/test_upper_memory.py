@@ -9,7 +9,10 @@
   memory blocks, upper memory included, as they were; a block loaded high
   after qvload (LH STAYRES: its environment) keeps its owner;
 - LH QVLOAD unloaded in a pop-up at the DOS prompt leaves the chain, upper
-  memory included, as before it was started."""
+  memory included, as before it was started;
+- on a DOS without the upper memory link (OLDDOS: 5802h and 5803h fail as
+  before DOS 5), qvload starts, registers and pops up without ever setting
+  the link."""
 
 import sys
 from pathlib import Path
@@ -82,6 +85,23 @@ class UpperMemoryTest(q.LoaderTestCase):
         after = chains(result.stdout.decode("latin-1"))
         self.assertEqual(1, len(before))
         self.assertEqual(before, after)
+
+    def test_a_dos_without_the_link_gets_none_set(self):
+        files = q.loader_files()
+        files["OLDDOS.COM"] = q.harness.find_program("OLDDOS.COM")
+        result = self.run_loader(
+            setup=["OLDDOS.COM"], files=files,
+            after=[q.probe("FILL 64 POP 1", "FG.TXT"),
+                   "OLDDOS.COM Q", "IF ERRORLEVEL 1 ECHO queried > QUERIED.TXT",
+                   "OLDDOS.COM R", "IF ERRORLEVEL 1 ECHO set > SET.TXT"])
+        self.assertExitCode(result, 0)
+        self.assertScreenStartsWith(q.MEDIA["EMS"][2], result)
+        text = q.report(result, "FG.TXT")
+        s = q.fields(text, "series=pop")
+        self.assertEqual(("1", "0", "0"), (s["popped"], s["memory_bad"], s["vectors_bad"]), text)
+        # DOSBox creates a redirection's file even when the IF fails.
+        self.assertIn(b"queried", result.files.get("QUERIED.TXT", b""), "the link was never asked for")
+        self.assertNotIn(b"set", result.files.get("SET.TXT", b""), "the link was set")
 
 
 if __name__ == "__main__":

@@ -137,6 +137,75 @@ TEST_F(hot_key, the_timer_waits_for_dos_disk_and_video_to_be_idle)
     }
 }
 
+// A device's handler that, before its end of interrupt, enables interrupts
+// and lets a tick or an idle call in; then ends its interrupt as an AT
+// handler does (the slave first for a slave line).
+struct device_in_service {
+    int16_t irq;
+    std::function<void()> inside;
+    bool pending_inside;                // the pop-up still due there
+    bool irr_reads_after;               // the command ports give IRR again
+};
+device_in_service device;
+
+void device_handler(int16_t)
+{
+    platform::enable_interrupts();
+    device.inside();
+    platform::disable_interrupts();
+    device.pending_inside = loader::hotkey_pending != 0;
+    device.irr_reads_after = platform::inb(PIC_MASTER_COMMAND) == sim::master_pic().irr() &&
+                             platform::inb(PIC_SLAVE_COMMAND) == sim::slave_pic().irr();
+    sim::set_irq_level(device.irq, &device, false);
+    if (device.irq >= PIC_LINES)
+        platform::outb(PIC_SLAVE_COMMAND, PIC_OCW2_EOI);
+    platform::outb(PIC_MASTER_COMMAND, PIC_OCW2_EOI);
+}
+
+// No pop-up starts inside another device's handler: a tick or an idle
+// call while its line is in service leaves the pop-up due, the next one
+// after its end of interrupt starts it.
+TEST_F(hot_key, no_pop_up_while_a_devices_interrupt_is_in_service)
+{
+    const auto tick = [] { sim::timer_tick(); };
+    const auto idle_call = [] { sim::software_interrupt(0x28); };
+    const struct { const char* name; int16_t irq; std::function<void()> call; bool ticks; } cases[] = {
+        {"tick in IRQ 3's handler", 3, tick, true},
+        {"tick in IRQ 14's handler, on the slave", 14, tick, true},
+        {"idle call in IRQ 3's handler", 3, idle_call, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        sim::install_ems();
+        start_resident();
+        const uint8_t vector = uint8_t(c.irq < PIC_LINES ? PIC_MASTER_VECTOR_BASE + c.irq
+                                                         : PIC_SLAVE_VECTOR_BASE + c.irq - PIC_LINES);
+        device = {c.irq, c.call, false, false};
+        sim::set_vector(vector, sim::register_host_handler(&device_handler, 0));
+        if (c.irq < PIC_LINES)
+            platform::outb(PIC_MASTER_MASK, uint8_t(platform::inb(PIC_MASTER_MASK) & ~pic_irq_bit(c.irq)));
+        else
+            platform::outb(PIC_SLAVE_MASK, uint8_t(platform::inb(PIC_SLAVE_MASK) & ~pic_irq_bit(c.irq)));
+        press_hot_key();
+        const uint32_t ticks = sim::bios_timer_ticks();
+        sim::set_irq_level(c.irq, &device, true);
+        sim::deliver_pending_interrupts();
+        EXPECT_EQ(sim::interrupts_taken(c.irq), 1u);
+        EXPECT_TRUE(device.pending_inside);
+        EXPECT_TRUE(device.irr_reads_after);
+        EXPECT_TRUE(entry_calls().empty());
+        EXPECT_EQ(sim::master_pic().isr(), 0);
+        EXPECT_EQ(sim::slave_pic().isr(), 0);
+        if (c.ticks) {
+            EXPECT_GT(sim::bios_timer_ticks(), ticks);      // the tick came and was chained
+        }
+        c.call();
+        EXPECT_EQ(entry_calls().size(), 1u);
+        EXPECT_EQ(loader::hotkey_pending, 0);
+    }
+}
+
 TEST_F(hot_key, dos_idle_call_starts_a_due_pop_up_even_inside_dos)
 {
     sim::install_ems();

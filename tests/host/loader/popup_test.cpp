@@ -289,6 +289,107 @@ TEST_F(popup, interrupt_masks_travel_with_the_vector_tables)
     EXPECT_EQ(after, std::make_pair(uint8_t(0xE8), uint8_t(0xEC)));
 }
 
+// A device on a line that only one side's masks open, its handler in that
+// side's memory.
+struct device_on_a_line {
+    int16_t irq;
+    uint16_t segment, paragraphs;       // its side's memory, the handler at its start
+    uint8_t seed;                       // that memory's pattern
+    uint32_t runs, runs_without_memory;
+};
+device_on_a_line devices[2];
+
+// Runs at the handler's address: it finds its memory there or not, serves
+// the device and ends the interrupt.
+void device_handler(int16_t which)
+{
+    device_on_a_line& d = devices[which];
+    ++d.runs;
+    if (pattern_differs(d.segment, d.paragraphs, d.seed) != 0)
+        ++d.runs_without_memory;
+    sim::set_irq_level(d.irq, &d, false);
+    platform::outb(PIC_MASTER_COMMAND, PIC_OCW2_EOI);
+}
+
+void put_device_handler(int16_t which)
+{
+    const device_on_a_line& d = devices[which];
+    const sim::far_address at = sim::make_far(d.segment, 0);
+    sim::register_host_handler_at(at, &device_handler, which);
+    sim::set_vector(uint8_t(PIC_MASTER_VECTOR_BASE + d.irq), at);
+}
+
+// The main program's UART on IRQ 3, open only in the registration's masks,
+// and the foreground's on IRQ 4, open only in its own, each ask at every
+// step of the pop-up: as each DOS, driver or mouse call is made, with
+// interrupts let in there as DOS lets them in while it works. A handler
+// runs only while its table and its memory are both in place, so the
+// main program's only between its image's arrival and the foreground's
+// return, the foreground's only before and after the exchange.
+TEST_F(popup, no_line_opens_onto_a_handler_whose_memory_is_not_there)
+{
+    constexpr int MAIN = 0, FOREGROUND = 1;
+    constexpr uint8_t MAIN_MASK = 0xB0, FOREGROUND_MASK = 0xA8;     // IRQ 3 open; IRQ 4 open
+    const struct { const char* medium; std::function<void()> set_up; } cases[] = {
+        {"EMS", [] { sim::install_ems(); }},
+        {"XMS", [] { sim::install_xms(); }},
+        {"disk", [] { sim::set_env("TEMP", "C:\\TMP"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.medium);
+        SetUp();
+        c.set_up();
+        main_program m;
+        m.before = [](uint16_t) {
+            devices[MAIN] = {3, image().segment, image().paragraphs, IMAGE_SEED, 0, 0};
+            put_device_handler(MAIN);
+            platform::outb(PIC_MASTER_MASK, MAIN_MASK);
+        };
+        start_resident("", m);
+        uint8_t during = 0, after = 0;
+        uint32_t foreground_runs_before = 0;
+        entry_action() = [&] { during = platform::inb(PIC_MASTER_MASK); };
+        const uint32_t differs = run_foreground([&] {
+            const uint16_t psp = sim::current_psp();
+            devices[FOREGROUND] = {4, uint16_t(psp + sim::PSP_PARAGRAPHS),
+                                   uint16_t(sim::block_at(uint16_t(psp - 1)).paragraphs - sim::PSP_PARAGRAPHS),
+                                   0xC3, 0, 0};
+            const sim::far_address irq4_vector = sim::vector(0x0C);
+            put_device_handler(FOREGROUND);
+            platform::outb(PIC_MASTER_MASK, FOREGROUND_MASK);
+            sim::set_loader_call_action([](const std::string&) {
+                for (device_on_a_line& d : devices)
+                    sim::set_irq_level(d.irq, &d, true);
+                const bool enabled = sim::interrupts_enabled();
+                platform::enable_interrupts();
+                if (!enabled)
+                    platform::disable_interrupts();
+            });
+            press_hot_key();
+            foreground_runs_before = devices[FOREGROUND].runs;
+            sim::timer_tick();
+            sim::set_loader_call_action(nullptr);
+            after = platform::inb(PIC_MASTER_MASK);
+            sim::release_irq_source(&devices[MAIN]);
+            sim::release_irq_source(&devices[FOREGROUND]);
+            platform::outb(PIC_MASTER_MASK, MAIN_MASK);
+            sim::set_vector(0x0C, irq4_vector);
+        });
+        EXPECT_EQ(differs, 0u);
+        ASSERT_EQ(entry_calls().size(), 1u);
+        EXPECT_EQ(during, MAIN_MASK);
+        EXPECT_EQ(after, FOREGROUND_MASK);
+        EXPECT_GT(devices[MAIN].runs, 0u);                      // served while the entry ran
+        EXPECT_GT(devices[FOREGROUND].runs, foreground_runs_before);  // and once the foreground was back
+        EXPECT_EQ(devices[MAIN].runs_without_memory, 0u);
+        EXPECT_EQ(devices[FOREGROUND].runs_without_memory, 0u);
+        // No request reached the other side's table, where the BIOS's
+        // default handler stands for these lines.
+        EXPECT_EQ(sim::default_handler_calls(3), 0u);
+        EXPECT_EQ(sim::default_handler_calls(4), 0u);
+    }
+}
+
 // Upper memory linked into the chain after qvload: the pop-up measures the
 // foreground up to the top of conventional memory and leaves upper memory
 // alone.

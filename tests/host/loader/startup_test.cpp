@@ -45,29 +45,42 @@ TEST_F(startup, switches_and_drivers_choose_the_medium)
 
 TEST_F(startup, swap_file_name_from_temp_or_p)
 {
-    // The directory is made a full path from the directory current at the start.
-    const struct { const char* temp; const char* tail; const char* current; const char* file; } cases[] = {
-        {"C:\\TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000"},
-        {"C:\\TMP\\", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000"},
-        {"= C:\\TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000"},          // TEMP== C:\TMP: blanks and '=' skipped
-        {"C:\\LONGER\\DIR", "-EX PC:\\TMP", "C:\\", "C:\\TMP\\QVMSWAP.000"},  // P replaces, also when shorter
-        {nullptr, "-EXPC:\\", "C:\\", "C:\\QVMSWAP.000"},
-        {"TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000"},
-        {"SWAP", "-EX", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000"},
-        {"c:SWAP", "-EX", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000"},
-        {"\\TMP", "-EX", "C:\\TMP\\SWAP", "C:\\TMP\\QVMSWAP.000"},
-        {nullptr, "-EX PSWAP", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000"},
+    // The directory is made a full path from the directory current at the
+    // start, '/' taken as '\'; a network path is full already (EMS is the
+    // medium there: the simulated DOS has no network drive).
+    const struct { const char* temp; const char* tail; const char* current; const char* file; bool network; } cases[] = {
+        {"C:\\TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000", false},
+        {"C:\\TMP\\", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000", false},
+        {"= C:\\TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000", false},          // TEMP== C:\TMP: blanks and '=' skipped
+        {"C:\\LONGER\\DIR", "-EX PC:\\TMP", "C:\\", "C:\\TMP\\QVMSWAP.000", false},  // P replaces, also when shorter
+        {nullptr, "-EXPC:\\", "C:\\", "C:\\QVMSWAP.000", false},
+        {"TMP", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000", false},
+        {"SWAP", "-EX", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000", false},
+        {"c:SWAP", "-EX", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000", false},
+        {"\\TMP", "-EX", "C:\\TMP\\SWAP", "C:\\TMP\\QVMSWAP.000", false},
+        {nullptr, "-EX PSWAP", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000", false},
+        {"C:/TMP", "-EX", "C:\\TMP\\SWAP", "C:\\TMP\\QVMSWAP.000", false},
+        {"C:/TMP/", "-EX", "C:\\", "C:\\TMP\\QVMSWAP.000", false},
+        {"/TMP/SWAP", "-EX", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000", false},
+        {nullptr, "-EX P/TMP", "C:\\TMP\\SWAP", "C:\\TMP\\QVMSWAP.000", false},
+        {"SWAP/", "-EX", "C:\\TMP", "C:\\TMP\\SWAP\\QVMSWAP.000", false},
+        {"\\\\SERVER\\SHARE\\TMP", "", "C:\\TMP", "\\\\SERVER\\SHARE\\TMP\\QVMSWAP.000", true},
+        {"//SERVER/SHARE", "", "C:\\TMP", "\\\\SERVER\\SHARE\\QVMSWAP.000", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.tail);
+        SCOPED_TRACE(std::string(c.temp ? c.temp : "") + " " + c.tail);
         SetUp();
         sim::make_directory("C:\\TMP\\SWAP");
         sim::set_current_directory(c.current);
+        if (c.network)
+            sim::install_ems();
         if (c.temp != nullptr)
             sim::set_env("TEMP", c.temp);
         start_resident(c.tail);
         EXPECT_STREQ(loader::swap_path, c.file);
-        EXPECT_TRUE(sim::file_exists(c.file));
+        if (!c.network) {
+            EXPECT_TRUE(sim::file_exists(c.file));
+        }
     }
 }
 

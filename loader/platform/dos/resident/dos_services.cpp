@@ -92,6 +92,15 @@ uint8_t peek8(uint16_t segment, uint16_t offset)
     return v;
 }
 
+uint8_t peek8_through(const far_address* address)
+{
+    uint8_t v;
+    uint16_t offset;
+    asm volatile("lfsw %2, %1\n\tmovb %%fs:(%1), %0"
+                 : "=q"(v), "=&b"(offset) : "m"(*address) : "memory");
+    return v;
+}
+
 uint16_t peek16(uint16_t segment, uint16_t offset)
 {
     uint16_t v;

@@ -1,17 +1,22 @@
-// IRQLATE
+// IRQLATE [HOLD]
 // A foreground whose device requests an interrupt while a pop-up runs: COM1
 // in loopback at 50 bit/s with its received-data interrupt on IRQ 4 and a
 // handler of its own. It sends one byte, which comes back 200 ms later,
 // and presses the hot key at once, so that the request comes while the
 // stand-in holds its pop-up (QVMSHOW). Then it waits up to 5 s for the
 // pop-up and 3 s more for its handler, and prints
-//   irqlate popped=P calls=N byte=BB cause=II ticks=T isr=MMSS
+//   irqlate popped=P calls=N byte=BB cause=II ticks=T isr=MMSS inside=I
 // (T: timer ticks from the byte sent to the handler's call; isr: the 8259s'
 // in-service registers afterwards). The UART, the mask and the vector are
 // put back. Exit code 0.
+// HOLD: the hot key is pressed inside the handler instead, which keeps
+// IRQ 4 in service for HOLD_TICKS ticks with interrupts enabled before its
+// end-of-interrupt; I counts the pop-ups that started meanwhile, and the
+// wait for the pop-up comes after the handler's.
 #include "dialer/serial/pic_registers.h"
 #include "dialer/serial/uart_registers.h"
 #include "rt/stdio.h"
+#include "rt/string.h"
 #include "runtime/dos/bios_call.h"
 #include "runtime/dos/dos_functions.h"
 #include "runtime/dos/far_memory.h"
@@ -21,7 +26,7 @@ using namespace loader_probe;
 
 extern "C" {
 void irqlate_handler();
-extern uint16_t irqlate_count, irqlate_tick;
+extern uint16_t irqlate_count, irqlate_tick, irqlate_hold, irqlate_inside;
 extern uint8_t irqlate_byte, irqlate_cause;
 }
 
@@ -37,6 +42,7 @@ constexpr uint8_t KEYBOARD_ENABLE = 0xF4;        // answered with FAh and IRQ 1
 constexpr uint8_t SHIFT_BITS = 0x0F;
 constexpr uint16_t POPUP_TIMEOUT_TICKS = 91;
 constexpr uint16_t HANDLER_TIMEOUT_TICKS = 55;
+constexpr uint16_t HOLD_TICKS = 9;
 
 uint8_t in(uint16_t port)
 {
@@ -107,8 +113,10 @@ bool handled() { return irqlate_count != 0; }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool hold = argc >= 2 && rt::strcmp(argv[1], "HOLD") == 0;
+    irqlate_hold = hold ? HOLD_TICKS : 0;
     uart_state saved = read_uart();
     uint32_t old_vector = get_vector(COM1_VECTOR);
     uint8_t old_mask = in(PIC_MASTER_MASK);
@@ -128,12 +136,20 @@ int main()
     asm volatile("cli");
     uint16_t sent_at = bios_ticks();
     out(COM1 + UART_THR, SENT_BYTE);
-    far_write8(BIOS_DATA, BIOS_KEYBOARD_FLAGS, uint8_t((flags & ~SHIFT_BITS) | DEFAULT_HOTKEY_SHIFT));
-    out(KEYBOARD_DATA_PORT, KEYBOARD_ENABLE);
+    if (!hold) {
+        far_write8(BIOS_DATA, BIOS_KEYBOARD_FLAGS, uint8_t((flags & ~SHIFT_BITS) | DEFAULT_HOTKEY_SHIFT));
+        out(KEYBOARD_DATA_PORT, KEYBOARD_ENABLE);
+    }
     asm volatile("sti");
-    bool came = wait_for(POPUP_TIMEOUT_TICKS, &popped);
-    far_write8(BIOS_DATA, BIOS_KEYBOARD_FLAGS, flags);
-    wait_for(HANDLER_TIMEOUT_TICKS, &handled);
+    bool came;
+    if (hold) {
+        wait_for(HANDLER_TIMEOUT_TICKS, &handled);
+        came = wait_for(POPUP_TIMEOUT_TICKS, &popped);
+    } else {
+        came = wait_for(POPUP_TIMEOUT_TICKS, &popped);
+        far_write8(BIOS_DATA, BIOS_KEYBOARD_FLAGS, flags);
+        wait_for(HANDLER_TIMEOUT_TICKS, &handled);
+    }
 
     asm volatile("cli");
     out(COM1 + UART_IER, 0);
@@ -145,9 +161,9 @@ int main()
     out(COM1 + UART_MCR, saved.mcr);
     out(COM1 + UART_IER, saved.ier);
 
-    rt::printf("irqlate popped=%d calls=%u byte=%02X cause=%02X ticks=%u isr=%02X%02X\n", came ? 1 : 0,
+    rt::printf("irqlate popped=%d calls=%u byte=%02X cause=%02X ticks=%u isr=%02X%02X inside=%u\n", came ? 1 : 0,
                unsigned(irqlate_count), unsigned(irqlate_byte), unsigned(irqlate_cause),
                unsigned(irqlate_count ? uint16_t(irqlate_tick - sent_at) : 0), unsigned(isr_master),
-               unsigned(isr_slave));
+               unsigned(isr_slave), unsigned(irqlate_inside));
     return 0;
 }
