@@ -1,7 +1,7 @@
-"""What the qvload DOSBox tests share: QVLOAD.COM with the stand-in main
-program QVM.EXE beside it, the three swap media, the foreground probe's
-reports, qvload's messages as the BIOS teletype puts them on the screen, and
-a small FAT disk for a full disk.
+"""What the qvload end-to-end tests share: QVLOAD.COM with the stand-in main
+program QVM.EXE beside it, the three swap media and those the machine of the
+running test offers, the foreground probe's reports, qvload's messages as the
+BIOS teletype puts them on the screen, and a small FAT disk for a full disk.
 
 FGPROBE.COM (tests/dosbox/progs/fgprobe) is the foreground: STATE reports
 the largest free block, the F200h answer, free EMS and XMS and the vectors
@@ -33,6 +33,34 @@ MEDIA = {
 # Every run has the directory C:\SWAP; TEMP names it for the disk medium.
 SWAP_DIRECTORY = "MD SWAP"
 SWAP_FILE = "SWAP/QVMSWAP.000"
+DISK_TEMP = "SET TEMP=C:\\SWAP"
+
+# The media each FreeDOS memory setup offers (DOSBox has EMS and XMS of its
+# own): HIMEMX gives XMS, JEMMEX EMS and XMS.
+FREEDOS_MEDIA = {"none": ("disk",), "himemx": ("XMS", "disk"), "jemmex": ("EMS", "XMS", "disk")}
+# Each medium's FreeDOS setups, for a test class of one medium.
+MEDIUM_SETUPS = {medium: tuple(setup for setup, media in FREEDOS_MEDIA.items() if medium in media)
+                 for medium in MEDIA}
+
+
+def media() -> Dict[str, tuple]:
+    """The entries of MEDIA that the current machine offers, in qvload's
+    order of choice."""
+    machine, setup = harness.current_machine()
+    names = MEDIA if machine == harness.DOSBOX else FREEDOS_MEDIA[setup]
+    return {name: MEDIA[name] for name in names}
+
+
+def default_medium() -> str:
+    """The medium a start without switches takes here (with base_setup)."""
+    return next(iter(media()))
+
+
+def base_setup() -> List[str]:
+    """The batch lines every qvload run starts with: C:\\SWAP, and TEMP
+    naming it where neither EMS nor XMS exists, so that a start without
+    switches has a medium on every machine."""
+    return [SWAP_DIRECTORY] + ([DISK_TEMP] if default_medium() == "disk" else [])
 
 ALREADY_RESIDENT = "\r\nAlready resident\a\r\n"
 CANNOT_LOAD = "\a\r\nCannot load QVM.EXE"
@@ -170,13 +198,16 @@ def mount_disk(image_name: str, drive: str = "D") -> str:
 
 class LoaderTestCase(harness.DosboxTestCase):
     """run_loader: qvload (with QVM.EXE beside it) as the program, so that its
-    exit code is kept; its screen is always copied."""
+    exit code is kept; its screen is always copied. Runs on DOSBox and on
+    FreeDOS in each memory setup."""
+
+    FREEDOS_SETUPS = tuple(FREEDOS_MEDIA)
 
     def run_loader(self, *args: str, setup=(), after=(), files: Optional[dict] = None,
                    with_main_program: bool = True, time_limit: float = 60, **kwargs):
         all_files = loader_files(with_main_program=with_main_program)
         all_files.update(files or {})
-        return self.run_dos(LOADER, *args, files=all_files, setup=[SWAP_DIRECTORY] + list(setup),
+        return self.run_dos(LOADER, *args, files=all_files, setup=base_setup() + list(setup),
                             after=list(after), capture_screen=True, time_limit=time_limit, **kwargs)
 
     def assertScreenStartsWith(self, text: str, result: harness.RunResult) -> None:
@@ -192,7 +223,8 @@ class LoaderTestCase(harness.DosboxTestCase):
 
 class PopupSeriesTest(LoaderTestCase):
     """100 pop-ups over a foreground of 256 KB of pattern on one medium
-    (MEDIUM in the subclass): every byte and every vector intact after each
+    (MEDIUM in the subclass, with FREEDOS_SETUPS = MEDIUM_SETUPS[MEDIUM]):
+    every byte and every vector intact after each
     pop-up, and the foreground's PSP, DTA and Ctrl-Break checking; the
     stand-in's entry called 100 times, and inside it F200h answered, the
     loader's PSP current, Ctrl-Break checking off, and the PSP's default FCBs

@@ -16,6 +16,9 @@ DISK_KB = 160
 
 class FullDiskPopupTest(q.LoaderTestCase):
 
+    # The small disk is an image that DOSBox's IMGMOUNT mounts as D:.
+    MACHINES = ("dosbox",)
+
     def test_failed_foreground_save_loses_nothing_and_calls_no_entry(self):
         files = {"DISK.IMG": q.fat_image(DISK_KB)}
         result = self.run_loader("-EX", files=files,

@@ -18,6 +18,10 @@ IMAGE_OFFSET = 2048
 
 class SwapOnFatDiskTest(q.LoaderTestCase):
 
+    # DOSBox's own FAT driver on an IMGMOUNT disk; FreeDOS's C: is a FAT disk
+    # for every disk-medium test there.
+    MACHINES = ("dosbox",)
+
     def test_image_lies_at_2048_in_a_swap_file_on_a_fat_disk(self):
         result = self.run_loader("-EX", files={"DISK.IMG": q.fat_image(1440)},
                                  setup=[q.mount_disk("DISK.IMG"), "SET TEMP=D:\\"])
