@@ -9,12 +9,15 @@ works.
 
 While the main program has the machine, the UART's line stays masked (its
 handler, QVdial's, is swapped out) and its request waits at the 8259 for
-QVdial's handler. What the UART's FIFO cannot hold meanwhile is lost:
-DOSBox's line loses it until the line is held back (see RX_HOLD_MS), in
-runs here one line, the 17 bytes that came first after the FIFO filled;
-QEMU's hands the UART a byte only while its FIFO has room, so on FreeDOS
-the stream waits and nothing is lost. Any loss must be one run of lines;
-every line after it arrives."""
+QVdial's handler. In DOSBox what the UART's FIFO cannot hold meanwhile is
+lost until the line is held back (see RX_HOLD_MS): in runs here one line,
+the 17 bytes that came first after the FIFO filled; the loss must be one
+run of lines. QEMU hands the UART a byte only while its FIFO has room: on
+FreeDOS the stream waits during the pop-up, and what the simulator sent
+meanwhile then comes at once, faster than the line rate, so that QVdial's
+receive ring overflows for a while after the pop-up (in runs here 1 to 18
+lines, in one or two runs). Either way every line after the loss
+arrives."""
 
 import sys
 from pathlib import Path
@@ -69,13 +72,12 @@ class PackageTest(q.LoaderTestCase):
         print(f"lines lost around the pop-up on {self.machine_label()}: {len(lost)} of {len(sent)}"
               f" ({lost[0] if lost else '-'} to {lost[-1] if lost else '-'})")
         if not self.on_freedos():
-            # DOSBox's line loses bytes, which shows where the pop-up came.
+            # DOSBox's line loses bytes during the pop-up, which shows where it came.
             self.assertTrue(lost, "no line was lost: the hot key came outside the stream")
-            self.assertGreater(len(sent) - 1 - lost[-1], len(sent) // 4,
-                               "the pop-up came too late in the stream")
-        if lost:
             self.assertEqual(list(range(lost[0], lost[-1] + 1)), lost, "more than one run of lines lost")
-        self.assertLessEqual(len(lost), MOST_LINES_LOST)
+        if lost:
+            self.assertLessEqual(lost[-1] - lost[0] + 1, MOST_LINES_LOST, "lines lost far apart")
+            self.assertGreater(len(sent) - 1 - lost[-1], len(sent) // 4, "the pop-up came too late in the stream")
 
         before = q.report(result, "BEFORE.TXT")
         after = q.report(result, "AFTER.TXT")

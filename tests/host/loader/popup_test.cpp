@@ -417,11 +417,10 @@ TEST_F(popup, unload_when_it_can)
         previous = sim::vector(0x08);
         sim::set_vector(0x08, sim::register_host_handler([](int16_t) { sim::call_as_interrupt(previous); }, 0));
     };
-    // Blocks a shell keeps at the prompt, owned by its PSP: its transient
-    // part swapped back in right after the last program, or blocks at the
-    // top of memory with the free rest below them.
+    // Blocks a shell keeps at the prompt, owned by its PSP, as FreeDOS's
+    // keeps them: its transient part right after the last resident program
+    // (with XMS), or two blocks at the top with the free rest below them.
     static std::vector<uint16_t> shell_blocks;
-    shell_blocks.clear();
     const auto shell_allocates = [](uint16_t paragraphs) {
         uint16_t segment = 0, largest = 0;
         sim::set_current_psp(sim::shell_psp());
@@ -438,8 +437,9 @@ TEST_F(popup, unload_when_it_can)
         shell_blocks.erase(shell_blocks.begin());
     };
     const auto another_owns_the_last = [=] {
+        constexpr uint16_t ANOTHER_PROGRAM = 0x9000;   // a PSP neither the shell's nor the loader's
         shell_at_top();
-        sim::set_block_owner(shell_blocks.back(), 0x9000);
+        sim::set_block_owner(shell_blocks.back(), ANOTHER_PROGRAM);
     };
     // With EMS, or with -E the swap file.
     const struct {
