@@ -315,3 +315,17 @@ def run(root: Path, drive: Path, batch_name: str, setup: str,
             path.unlink()
     read_hard_disk(disk, drive)
     return outcome
+
+
+def main() -> int:
+    """Says whether the FreeDOS tests run here, and with which files."""
+    reason = missing()
+    if reason:
+        print(f"FreeDOS tests: SKIPPED, {reason}")
+    else:
+        print(f"FreeDOS tests: run, with the FreeDOS files of {freedos_dir()}")
+    return 0
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())

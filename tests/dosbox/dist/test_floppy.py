@@ -21,6 +21,8 @@ RARA_TARGET_ROW, RARA_END_ROW = 8, 15
 
 
 class FloppyTest(harness.DosboxTestCase):
+    # The image goes in as A: with DOSBox's IMGMOUNT; FreeDOS boots from A:.
+    MACHINES = ("dosbox",)
 
     def run_floppy(self, program, *args, setup=(), **kwargs):
         result = self.run_dos(program, *args, files={IMAGE: release.dist_file(release.IMAGE_NAME)},
