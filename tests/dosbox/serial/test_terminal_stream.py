@@ -17,6 +17,8 @@ RATES = (57600, 115200)
 
 
 class TerminalStreamTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode: interrupts pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def test_64k_at_57600_and_115200(self):
         with concurrent.futures.ThreadPoolExecutor(len(RATES)) as pool:
