@@ -48,7 +48,7 @@ dist: deps
 	@DOS_BUILD_DIR=$(DOS_BUILD_DIR) DIST_DIR=$(DIST_DIR) PYTHON=$(PYTHON) sh tools/make-dist.sh
 
 # Says before and after the tests whether the FreeDOS ones run or are skipped.
-FREEDOS_STATUS = $(PYTHON) tests/dosbox/freedos.py
+FREEDOS_STATUS = $(PYTHON) $(CURDIR)/tests/dosbox/freedos.py
 
 check: deps
 	@$(MAKE) --no-print-directory dos

@@ -971,7 +971,7 @@ def main() -> None:
     file's tests and end). When only FreeDOS is chosen and its files are
     absent, says so and ends with status 77 (skipped)."""
     global _selected_machines, _selected_setups
-    parser = argparse.ArgumentParser(add_help=False)
+    parser = argparse.ArgumentParser(add_help=False, allow_abbrev=False)
     parser.add_argument("--machine", action="append", choices=MACHINES)
     parser.add_argument("--setup", action="append", choices=FREEDOS_SETUPS)
     parser.add_argument("--list-runs", action="store_true")
