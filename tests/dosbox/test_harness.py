@@ -4,6 +4,7 @@ assembled here, so that they run without the DOS build."""
 
 import concurrent.futures
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -92,6 +93,23 @@ class HarnessTest(harness.DosboxTestCase):
         self.assertExitCode(result, 0)
         self.assertBytesEqual(b"hello\r\n", result.stdout, "standard output")
         self.assertEqual({"SUB/NEW.DAT": b"\x00\x01data\xff"}, result.files)
+
+    def test_floppy_image_in_its_drive_and_whether_it_was_written(self):
+        with tempfile.TemporaryDirectory() as folder:
+            image = Path(folder) / "F.IMG"
+            hello = Path(folder) / "HELLO.TXT"
+            hello.write_bytes(b"on the floppy\r\n")
+            subprocess.run(["mkfs.fat", "-C", str(image), "1440"], check=True, capture_output=True)
+            subprocess.run(["mcopy", "-i", str(image), str(hello), "::"], check=True, capture_output=True)
+            drive = harness.floppy_drive()
+            read = self.run_dos("T.COM", files={"T.COM": exit_with(0)}, floppy=image,
+                                setup=[f"TYPE {drive}:\\HELLO.TXT > SEEN.TXT"])
+            self.assertEqual(b"on the floppy\r\n", read.files.get("SEEN.TXT"))
+            self.assertFalse(read.floppy_changed)
+            write = self.run_dos("W.COM", files={"W.COM": file_writer_program(f"{drive}:\\W.TXT", b"x", "")},
+                                 floppy=image)
+            self.assertExitCode(write, 0)
+            self.assertTrue(write.floppy_changed)
 
     def test_after_lines_run_once_the_exit_code_is_kept(self):
         # The after line's own exit code 0 must not replace the program's 3.
