@@ -237,7 +237,8 @@ def read_text_screen(sock_path: Path) -> Optional[bytes]:
 
 # ---------------------------------------------------------------- running
 
-def qemu_command(root: Path, floppy: Path, disk: Path, serial: Mapping[int, str]) -> List[str]:
+def qemu_command(root: Path, floppy: Path, disk: Path, serial: Mapping[int, str],
+                 second_floppy: Optional[Path] = None) -> List[str]:
     qemu = shutil.which("qemu-system-i386")
     if not qemu:
         raise FreeDosError("qemu-system-i386 is not installed: run tools/install-deps.sh")
@@ -249,7 +250,8 @@ def qemu_command(root: Path, floppy: Path, disk: Path, serial: Mapping[int, str]
             "-debugcon", f"file:{root / 'debugcon.txt'}",
             "-monitor", f"unix:{root / 'monitor.sock'},server,nowait",
             "-serial", "none", "-parallel", "none", "-nic", "none",
-            "-rtc", "base=localtime"] + serial_arguments(serial)
+            "-rtc", "base=localtime"] + serial_arguments(serial) + (
+            ["-drive", f"file={second_floppy},format=raw,if=floppy,index=1"] if second_floppy else [])
 
 
 class Outcome:
@@ -273,14 +275,16 @@ def _kill_group(proc: subprocess.Popen) -> None:
 
 
 def run(root: Path, drive: Path, batch_name: str, setup: str,
-        serial: Mapping[int, str], time_limit: float) -> Outcome:
+        serial: Mapping[int, str], time_limit: float,
+        second_floppy: Optional[Path] = None) -> Outcome:
     """Boots FreeDOS with drive's files on C:, runs batch_name from C:\\ and
-    puts what C: holds afterwards back into drive."""
+    puts what C: holds afterwards back into drive. second_floppy: a 1.44 MB
+    image in drive B:."""
     floppy = root / "a.img"
     disk = root / "c.img"
     make_boot_floppy(floppy, setup, batch_name)
     make_hard_disk(disk, drive)
-    command = qemu_command(root, floppy, disk, serial)
+    command = qemu_command(root, floppy, disk, serial, second_floppy)
     outcome = Outcome()
     log_path = root / "qemu.log"
     with open(log_path, "wb") as log:
@@ -315,3 +319,17 @@ def run(root: Path, drive: Path, batch_name: str, setup: str,
             path.unlink()
     read_hard_disk(disk, drive)
     return outcome
+
+
+def main() -> int:
+    """Says whether the FreeDOS tests run here, and with which files."""
+    reason = missing()
+    if reason:
+        print(f"FreeDOS tests: SKIPPED, {reason}")
+    else:
+        print(f"FreeDOS tests: run, with the FreeDOS files of {freedos_dir()}")
+    return 0
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())

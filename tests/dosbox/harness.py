@@ -70,7 +70,9 @@ EXIT_FILE = "EXITCODE.TXT"
 STDOUT_FILE = "STDOUT.TXT"
 SCREEN_FILE = "SCREEN.TXT"
 SCREEN_DUMPER = "SCRDUMP.COM"
-RESERVED = {RUN_BAT, EXIT_FILE, STDOUT_FILE, SCREEN_FILE}
+# A floppy image given to run(): DOSBox mounts it from C:.
+FLOPPY_IMAGE = "FLOPPY.IMG"
+RESERVED = {RUN_BAT, EXIT_FILE, STDOUT_FILE, SCREEN_FILE, FLOPPY_IMAGE}
 
 DEFAULT_CYCLES = 5000
 DEFAULT_TIME_LIMIT = 30.0
@@ -123,6 +125,12 @@ def check_machine(machine: str, setup: Optional[str] = None) -> None:
         raise HarnessError(f"machine {machine!r}: one of {', '.join(MACHINES)}")
     if setup is not None and setup not in FREEDOS_SETUPS:
         raise HarnessError(f"FreeDOS memory setup {setup!r}: one of {', '.join(FREEDOS_SETUPS)}")
+
+
+def floppy_drive(machine: Optional[str] = None) -> str:
+    """The drive letter of a floppy image given to run(floppy=...): A: on
+    DOSBox (IMGMOUNT), B: on FreeDOS, which boots from A:."""
+    return "A" if (machine or current_machine()[0]) == DOSBOX else "B"
 
 
 def freedos_missing() -> Optional[str]:
@@ -578,6 +586,7 @@ class RunResult:
     freedos_setup: Optional[str] = None   # the memory setup on FreeDOS
     reset: bool = False          # the machine reset before the batch's end
     screen_at_end: Optional[bytes] = None  # FreeDOS: the text screen when killed
+    floppy_changed: bool = False  # the floppy image given to run() was written
 
     @property
     def log(self) -> str:
@@ -637,7 +646,8 @@ def run(program: str, *args: str,
         dos_dir: Union[str, Path, None] = None,
         keep: Optional[bool] = None,
         machine: Optional[str] = None,
-        freedos_setup: Optional[str] = None) -> RunResult:
+        freedos_setup: Optional[str] = None,
+        floppy: Optional[Path] = None) -> RunResult:
     """Runs program with args on a fresh machine: machine "dosbox" or
     "freedos" (default: the current test's, see on_machine), FreeDOS with
     memory setup freedos_setup ("none", "himemx", "jemmex").
@@ -651,6 +661,8 @@ def run(program: str, *args: str,
     copied from the DOS build. serial: {1: serial_nullmodem_to(port), ...}; ports
     not given are disabled (on FreeDOS only lines to a listening TCP peer
     exist). cycles: DOSBox's speed; FreeDOS runs take only the default.
+    floppy: a 1.44 MB image in the floppy drive floppy_drive() names, there
+    before the setup lines run.
     keep: leave the directory in place (default: $QV_DOSBOX_KEEP set)."""
     if machine is None:
         machine, default_setup = current_machine()
@@ -671,6 +683,8 @@ def run(program: str, *args: str,
     if keep is None:
         keep = bool(os.environ.get("QV_DOSBOX_KEEP"))
     files = dict(files or {})
+    if floppy is not None and machine == DOSBOX:
+        setup = [f"IMGMOUNT A {FLOPPY_IMAGE} -t floppy"] + list(setup)
     probe_log = os.environ.get("QV_STACK_PROBE")
     probe_ranges = stack_ranges(program, dos_dir) if probe_log else None
     if probe_ranges:
@@ -706,6 +720,10 @@ def run(program: str, *args: str,
                 target.write_bytes(content.encode("latin-1"))
             else:
                 target.write_bytes(bytes(content))
+        floppy_copy = None
+        if floppy is not None:
+            floppy_copy = drive / FLOPPY_IMAGE if machine == DOSBOX else root / "b.img"
+            shutil.copyfile(floppy, floppy_copy)
         last = "EXIT" if machine == DOSBOX else freedos.EXIT_LINE
         (drive / RUN_BAT).write_bytes(
             make_batch(program, args, setup, capture_stdout, capture_screen, after, last)
@@ -715,7 +733,8 @@ def run(program: str, *args: str,
         screen_at_end = None
         if machine == FREEDOS:
             try:
-                outcome = freedos.run(root, drive, RUN_BAT, freedos_setup, serial or {}, time_limit)
+                outcome = freedos.run(root, drive, RUN_BAT, freedos_setup, serial or {}, time_limit,
+                                      floppy_copy)
             except freedos.FreeDosError as error:
                 raise HarnessError(str(error)) from None
             timed_out = outcome.ended == "time limit"
@@ -727,6 +746,8 @@ def run(program: str, *args: str,
             timed_out, wall, emulator_log = _run_dosbox(dosbox, root, drive, cycles, serial or {},
                                                         time_limit)
         left = _snapshot(drive)
+        floppy_changed = floppy_copy is not None and (
+            not floppy_copy.is_file() or floppy_copy.read_bytes() != Path(floppy).read_bytes())
         exit_code = None
         if not timed_out and EXIT_FILE in left:
             text = left[EXIT_FILE].strip()
@@ -749,7 +770,8 @@ def run(program: str, *args: str,
             machine=machine,
             freedos_setup=freedos_setup,
             reset=reset,
-            screen_at_end=screen_at_end)
+            screen_at_end=screen_at_end,
+            floppy_changed=floppy_changed)
     finally:
         if keep:
             print(f"harness: kept {root}", file=sys.stderr)
@@ -971,7 +993,7 @@ def main() -> None:
     file's tests and end). When only FreeDOS is chosen and its files are
     absent, says so and ends with status 77 (skipped)."""
     global _selected_machines, _selected_setups
-    parser = argparse.ArgumentParser(add_help=False)
+    parser = argparse.ArgumentParser(add_help=False, allow_abbrev=False)
     parser.add_argument("--machine", action="append", choices=MACHINES)
     parser.add_argument("--setup", action="append", choices=FREEDOS_SETUPS)
     parser.add_argument("--list-runs", action="store_true")

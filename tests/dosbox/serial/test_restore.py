@@ -33,6 +33,9 @@ def exit_code_lines(code, out_file):
 
 
 class RestoreTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode: the vectors and the 8259 mask must come
+    # back there too.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def probe_around(self, qvdial_line, code, peer_script=None, keys=None, time_limit=60):
         setup = []
