@@ -1,7 +1,8 @@
 """What the qvload end-to-end tests share: QVLOAD.COM with the stand-in main
 program QVM.EXE beside it, the three swap media and those the machine of the
 running test offers, the foreground probe's reports, qvload's messages as the
-BIOS teletype puts them on the screen, and a small FAT disk for a full disk.
+BIOS teletype puts them on the screen, and a floppy with little room for a
+full disk.
 
 FGPROBE.COM (tests/dosbox/progs/fgprobe) is the foreground: STATE reports
 the largest free block, the F200h answer, free EMS and XMS and the vectors
@@ -10,6 +11,7 @@ each pop-up. QVM.EXE is configured through SET lines (qvload hands its
 environment on): QVMRC, QVMREG, QVMUNLOAD, QVMKB, QVMKEY, QVMREKEY, QVMSHOW.
 """
 
+import os
 import shutil
 import subprocess
 import sys
@@ -154,46 +156,24 @@ def screen_text(result: harness.RunResult) -> str:
     return "\n".join(harness.screen_lines(result.screen or b""))
 
 
-def fat_image(kb: int) -> bytes:
-    """An empty FAT12 disk of kb KB with 512-byte clusters (imgmount -t floppy)."""
+def floppy_with_room(directory: Path, free_kb: int) -> Path:
+    """A 1.44 MB FAT12 floppy image (512-byte clusters) in directory, for
+    run(floppy=...), with FILLER.BIN taking all its free space but about
+    free_kb KB."""
     mkfs = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
-    with tempfile.TemporaryDirectory() as work:
-        path = Path(work) / "DISK.IMG"
-        subprocess.run([mkfs, "-C", str(path), str(kb), "-s", "1"], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        return path.read_bytes()
-
-
-def fat12_file(image: bytes, name: str) -> Optional[bytes]:
-    """The contents of file name ("QVMSWAP.000") in the root directory of a
-    FAT12 disk image, following its cluster chain; None when it is not
-    there."""
-    sector, per_cluster = int.from_bytes(image[11:13], "little"), image[13]
-    reserved, fats = int.from_bytes(image[14:16], "little"), image[16]
-    entries, per_fat = int.from_bytes(image[17:19], "little"), int.from_bytes(image[22:24], "little")
-    fat = image[reserved * sector:(reserved + per_fat) * sector]
-    root = (reserved + fats * per_fat) * sector
-    data = root + entries * 32
-    base, _, ext = name.upper().partition(".")
-    wanted = base.ljust(8).encode() + ext.ljust(3).encode()
-    for at in range(root, data, 32):
-        entry = image[at:at + 32]
-        if entry[:11] != wanted:
-            continue
-        size, cluster = int.from_bytes(entry[28:32], "little"), int.from_bytes(entry[26:28], "little")
-        out = bytearray()
-        while 2 <= cluster < 0xFF8 and len(out) < size:
-            start = data + (cluster - 2) * per_cluster * sector
-            out += image[start:start + per_cluster * sector]
-            pair = fat[cluster * 3 // 2:cluster * 3 // 2 + 2]
-            value = int.from_bytes(pair, "little")
-            cluster = value >> 4 if cluster & 1 else value & 0xFFF
-        return bytes(out[:size])
-    return None
-
-
-def mount_disk(image_name: str, drive: str = "D") -> str:
-    return f"IMGMOUNT {drive} C:\\{image_name} -t floppy"
+    path = Path(directory) / "DISK.IMG"
+    subprocess.run([mkfs, "-C", str(path), "1440", "-s", "1"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    listing = subprocess.run(["mdir", "-i", str(path), "::"], check=True, capture_output=True,
+                             text=True, env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
+    free_line = next(line for line in listing.splitlines() if "bytes free" in line)
+    free = int("".join(ch for ch in free_line.split("bytes free")[0] if ch.isdigit()))
+    filler = Path(directory) / "FILLER.BIN"
+    filler.write_bytes(bytes(max(free - free_kb * 1024, 0)))
+    subprocess.run(["mcopy", "-i", str(path), str(filler), "::FILLER.BIN"], check=True,
+                   env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+    filler.unlink()
+    return path
 
 
 class LoaderTestCase(harness.DosboxTestCase):
@@ -202,10 +182,6 @@ class LoaderTestCase(harness.DosboxTestCase):
     FreeDOS in each memory setup."""
 
     FREEDOS_SETUPS = tuple(FREEDOS_MEDIA)
-
-    # qvload's tests are ported to FreeDOS (its shell's blocks after the
-    # loader, upper memory) apart from this change; until then DOSBox only.
-    MACHINES = ("dosbox",)
 
     def run_loader(self, *args: str, setup=(), after=(), files: Optional[dict] = None,
                    with_main_program: bool = True, time_limit: float = 60, **kwargs):

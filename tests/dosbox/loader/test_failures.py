@@ -1,20 +1,18 @@
 #!/usr/bin/env python3
 """qvload's failed starts: no QVM.EXE, a main program ending with return
 code 8 (on each medium of the machine), no swap medium at all, a swap
-directory too long, a disk too full for the main program's image (DOSBox).
+directory too long, a disk too full for the main program's image.
 Each shows its message, ends with exit code 0 and leaves the hooked vectors,
 the largest free block, EMS and XMS as before and no swap file behind."""
 
 import sys
+import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import qvload_runs as q  # noqa: E402
 
-DISK_KB = 160
-# Leaves a few KB on the disk: room for the swap file's directory entry,
-# not for the main program's 64 KB image.
-FILLER_BYTES = (DISK_KB - 12) * 1024
+DISK_KB_FREE = 12
 
 
 class FailedStartCase(q.LoaderTestCase):
@@ -79,16 +77,13 @@ class FailedStartTest(FailedStartCase):
             self.assertScreenStartsWith(too_long + q.MEDIA[q.default_medium()][2], result)
             self.assertEqual("00FF", q.fields(q.report(result, "AFTER.TXT"), "state")["f200"])
 
-
-class FullDiskStartTest(FailedStartCase):
-    # The small disk is an image that DOSBox's IMGMOUNT mounts as D:.
-    MACHINES = ("dosbox",)
-
     def test_disk_too_full_for_the_image(self):
-        files = {"DISK.IMG": q.fat_image(DISK_KB), "FILLER.BIN": bytes(FILLER_BYTES)}
-        setup = [q.mount_disk("DISK.IMG"), "COPY FILLER.BIN D:\\ > NUL", "SET TEMP=D:\\",
-                 "SET QVMKB=64"]
-        result = self.run_failing(["-EX"], setup, disk="D:", files=files)
+        # A few KB free: room for the swap file's directory entry, not for
+        # the main program's 64 KB image.
+        drive = q.harness.floppy_drive()
+        with tempfile.TemporaryDirectory() as work:
+            result = self.run_failing(["-EX"], [f"SET TEMP={drive}:\\", "SET QVMKB=64"], disk=f"{drive}:",
+                                      floppy=q.floppy_with_room(Path(work), DISK_KB_FREE))
         self.check_failed_start(result, "  Swapping to disk\r\n\r\n" + q.CANNOT_LOAD + q.SWAP_FILE_ERROR)
         self.assertBytesEqual(b"QVM: registration refused (FFFF)\r\n", result.stdout,
                               "QVM.EXE's output")
