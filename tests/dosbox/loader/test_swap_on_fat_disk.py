@@ -5,7 +5,7 @@ DOSBox's FAT driver does not extend a file on a seek past its end as DOS
 does (it clamps the seek to the end), so the image must not be written into
 an empty file at 2,048 before anything lies below it: there it would land
 at 0, under the vector table, and the first pop-up would load something
-else as the main program. FreeDOS's kernel extends it, as DOS does."""
+else as the main program."""
 
 import sys
 import tempfile
