@@ -16,11 +16,6 @@ DISK_KB = 160
 
 
 class FullDiskPopupTest(q.LoaderTestCase):
-    # Without upper memory FreeDOS's shell keeps a block at the top of
-    # conventional memory, and the main program's image, measured up to the
-    # chain's last block, takes in all the free memory below it (about
-    # 500 KB): more than the floppy's room for it.
-    FREEDOS_SETUPS = ("jemmex",)
 
     def test_failed_foreground_save_loses_nothing_and_calls_no_entry(self):
         drive = q.harness.floppy_drive()
