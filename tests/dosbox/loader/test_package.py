@@ -15,9 +15,9 @@ the 17 bytes that came first after the FIFO filled; the loss must be one
 run of lines. QEMU hands the UART a byte only while its FIFO has room: on
 FreeDOS the stream waits during the pop-up, and what the simulator sent
 meanwhile then comes at once, faster than the line rate, so that QVdial's
-receive ring overflows for a while after the pop-up (in runs here 1 to 18
-lines, in one or two runs). Either way every line after the loss
-arrives."""
+receive ring overflows for a while after the pop-up (in runs here 0 to 2
+lines, in one run; up to 18 in two runs while the pop-up moved more).
+Either way every line after the loss arrives."""
 
 import sys
 from pathlib import Path
