@@ -5,7 +5,11 @@ A run boots a copy of the FreeDOS boot floppy (A:) with its own CONFIG.SYS
 disk (C:) made fresh from the run's directory. AUTOEXEC.BAT goes to C:\\
 and hands over to RUN.BAT, whose last line runs A:\\QEMUEXIT.COM: its
 OUT F4h on QEMU's isa-debug-exit ends QEMU with status (AL * 2) + 1, so a
-status of 3 says the batch ran to its end (QEMU's own failures give 1). Afterwards C: is copied back
+status of 3 says the batch ran to its end (QEMU's own failures give 1).
+AUTOEXEC.BAT's first line writes a mark on QEMU's debug console: a boot
+that has not reached it after BOOT_LIMIT seconds is tried again (on a
+loaded host the BIOS now and then waits on the IDE disk for ever at the
+kernel's InitDisk, before any of the test's programs ran). Afterwards C: is copied back
 into the directory. A hard time limit kills QEMU; before that, the text
 screen is read from video memory through QEMU's monitor, so that a run that
 hangs shows where.
@@ -48,6 +52,13 @@ EXIT_PROGRAM = "QEMUEXIT.COM"
 EXIT_PROGRAM_BYTES = bytes([0xB0, 0x01, 0xE6, 0xF4, 0xCD, 0x20])
 EXIT_LINE = f"A:\\{EXIT_PROGRAM}"
 BATCH_DONE_STATUS = 3
+BOOT_PROGRAM = "QEMUBOOT.COM"
+BOOT_MARK = b"B"
+# MOV AL,'B' / OUT E9h,AL / INT 20h: the mark on the debug console.
+BOOT_PROGRAM_BYTES = bytes([0xB0, BOOT_MARK[0], 0xE6, 0xE9, 0xCD, 0x20])
+# Seconds to the first batch line: 2.5 idle, under 6 on a loaded host.
+BOOT_LIMIT = 15.0
+BOOT_ATTEMPTS = 3
 DEBUG_EXIT_PORT = 0xF4
 
 # The hard disk: 65 cylinders of 16 heads x 63 sectors, one FAT16 partition
@@ -149,7 +160,7 @@ def config_sys(setup: str) -> str:
     return "\r\n".join(lines) + "\r\n"
 
 
-AUTOEXEC_BAT = "@ECHO OFF\r\nC:\r\nCD \\\r\nRUN.BAT\r\n"
+AUTOEXEC_BAT = f"@ECHO OFF\r\nA:\\{BOOT_PROGRAM}\r\nC:\r\nCD \\\r\nRUN.BAT\r\n"
 
 
 def make_boot_floppy(path: Path, setup: str, batch_name: str) -> None:
@@ -158,10 +169,12 @@ def make_boot_floppy(path: Path, setup: str, batch_name: str) -> None:
     shutil.copyfile(folder / BOOT_FLOPPY, path)
     os.chmod(path, 0o644)
     staging = path.parent / "a"
+    shutil.rmtree(staging, ignore_errors=True)
     staging.mkdir()
     (staging / "CONFIG.SYS").write_text(config_sys(setup), newline="")
     (staging / "AUTOEXEC.BAT").write_text(AUTOEXEC_BAT.replace("RUN.BAT", batch_name), newline="")
     (staging / EXIT_PROGRAM).write_bytes(EXIT_PROGRAM_BYTES)
+    (staging / BOOT_PROGRAM).write_bytes(BOOT_PROGRAM_BYTES)
     for name in SETUPS[setup][1]:
         shutil.copyfile(folder / name, staging / name)
     _mtools("mcopy", "-o", "-i", str(path), *sorted(str(p) for p in staging.iterdir()), "::")
@@ -279,32 +292,29 @@ def run(root: Path, drive: Path, batch_name: str, setup: str,
         second_floppy: Optional[Path] = None) -> Outcome:
     """Boots FreeDOS with drive's files on C:, runs batch_name from C:\\ and
     puts what C: holds afterwards back into drive. second_floppy: a 1.44 MB
-    image in drive B:."""
+    image in drive B:. time_limit counts from the start of the boot that
+    reached the batch. A TCP peer on a serial line sees a new connection for
+    each boot tried."""
     floppy = root / "a.img"
     disk = root / "c.img"
-    make_boot_floppy(floppy, setup, batch_name)
-    make_hard_disk(disk, drive)
-    command = qemu_command(root, floppy, disk, serial, second_floppy)
     outcome = Outcome()
     log_path = root / "qemu.log"
-    with open(log_path, "wb") as log:
-        start = time.monotonic()
-        proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=subprocess.STDOUT, cwd=root, start_new_session=True)
-        try:
-            status = proc.wait(timeout=time_limit)
-        except subprocess.TimeoutExpired:
-            outcome.ended = "time limit"
-            outcome.screen_at_end = read_text_screen(root / "monitor.sock")
-            _kill_group(proc)
-            status = None
-        except BaseException:
-            _kill_group(proc)
-            raise
-        outcome.wall_time = time.monotonic() - start
-    outcome.log = log_path.read_text(errors="replace")
     debug = root / "debugcon.txt"
-    if debug.is_file() and debug.stat().st_size:
+    notes = ""
+    for attempt in range(1, BOOT_ATTEMPTS + 1):
+        make_boot_floppy(floppy, setup, batch_name)
+        make_hard_disk(disk, drive)
+        if debug.exists():
+            debug.unlink()
+        command = qemu_command(root, floppy, disk, serial, second_floppy)
+        status, over = _run_qemu(command, root, log_path, debug, time_limit, outcome)
+        if over:
+            break
+        last_row = [row for row in (outcome.screen_at_end or b"").split(b"\r\n") if row.strip()]
+        notes += (f"boot {attempt} did not reach the batch in {BOOT_LIMIT:.0f} s; the screen's "
+                  f"last line: {last_row[-1].decode('cp437').strip() if last_row else '(none)'}\n")
+    outcome.log = notes + log_path.read_text(errors="replace")
+    if debug.is_file() and debug.stat().st_size > len(BOOT_MARK):
         outcome.log += "--- debug console ---\n" + debug.read_text(errors="replace")
     if status == 0:
         # -no-reboot: a reset (a triple fault, a program's jump to the BIOS)
@@ -319,6 +329,45 @@ def run(root: Path, drive: Path, batch_name: str, setup: str,
             path.unlink()
     read_hard_disk(disk, drive)
     return outcome
+
+
+def _run_qemu(command: List[str], root: Path, log_path: Path, debug: Path, time_limit: float,
+              outcome: Outcome) -> Tuple[Optional[int], bool]:
+    """One boot: (QEMU's exit status or None when killed, whether it is
+    over: False for a boot to try again). Kills QEMU at the time limit, or
+    at BOOT_LIMIT (when shorter) if the batch was not reached by then."""
+    with open(log_path, "wb") as log:
+        start = time.monotonic()
+        proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, cwd=root, start_new_session=True)
+        booted = False
+        hung_at_boot = False
+        status: Optional[int] = None
+        try:
+            while True:
+                elapsed = time.monotonic() - start
+                if not booted:
+                    booted = debug.is_file() and debug.read_bytes().startswith(BOOT_MARK)
+                limit = time_limit if booted else min(time_limit, BOOT_LIMIT)
+                if elapsed >= limit:
+                    hung_at_boot = not booted and limit < time_limit
+                    outcome.ended = "time limit"
+                    outcome.screen_at_end = read_text_screen(root / "monitor.sock")
+                    _kill_group(proc)
+                    break
+                try:
+                    status = proc.wait(timeout=min(0.05, limit - elapsed) if not booted
+                                       else limit - elapsed)
+                    outcome.ended = "done"
+                    outcome.screen_at_end = None
+                    break
+                except subprocess.TimeoutExpired:
+                    continue
+        except BaseException:
+            _kill_group(proc)
+            raise
+        outcome.wall_time = time.monotonic() - start
+    return status, not hung_at_boot
 
 
 def main() -> int:

@@ -221,21 +221,26 @@ class TcpPeer:
         self._thread.start()
 
     def _serve(self) -> None:
-        try:
-            conn, _ = self._server.accept()
-        except OSError:
-            return
-        self._conn = conn
-        self._connected.set()
-        while True:
+        # A FreeDOS run whose boot is tried again connects again: the new
+        # connection takes the old one's place.
+        while not self._closed:
             try:
-                data = conn.recv(4096)
+                conn, _ = self._server.accept()
             except OSError:
-                break
-            if not data:
-                break
-            with self._lock:
-                self._received += data
+                return
+            old, self._conn = self._conn, conn
+            if old is not None:
+                old.close()
+            self._connected.set()
+            while True:
+                try:
+                    data = conn.recv(4096)
+                except OSError:
+                    break
+                if not data:
+                    break
+                with self._lock:
+                    self._received += data
 
     @property
     def received(self) -> bytes:
@@ -314,10 +319,13 @@ class ModemSimulator:
         check_machine(self.machine)
         self._dir = Path(tempfile.mkdtemp(prefix="qvmodemsim-"))
         self.log_path = self._dir / "modem.log"
-        command = [str(modemsim_path()), "--port", "0", "--once",
+        command = [str(modemsim_path()), "--port", "0",
                    "--idle-timeout", str(idle_timeout), "--log", str(self.log_path)]
         if self.machine == FREEDOS:
+            # Not --once: a boot tried again connects again, to a fresh modem.
             command += ["--raw", "--line-rate", str(line_rate or self.DEFAULT_LINE_RATE)]
+        else:
+            command += ["--once"]
         if scenario is not None:
             if isinstance(scenario, Path):
                 scenario_path = scenario
@@ -1016,7 +1024,22 @@ def main() -> None:
         if reason:
             print(f"FreeDOS tests skipped: {reason}", file=sys.stderr)
             sys.exit(SKIP_STATUS)
+    named = [arg for arg in rest if not arg.startswith("-")]
+    if not named and (_selected_machines or _selected_setups) and not any(
+            True for _ in _tests_of(MachineLoader().loadTestsFromModule(module))):
+        print(f"no test of this file runs on {', '.join(machines or MACHINES)}"
+              f"{' in ' + ', '.join(setups) if setups else ''}: its runs are "
+              f"{', '.join(sorted(set(file_runs(module))))}", file=sys.stderr)
+        sys.exit(SKIP_STATUS)
     unittest.main(module=module, argv=[sys.argv[0]] + rest, testLoader=MachineLoader(), verbosity=2)
+
+
+def _tests_of(suite: unittest.TestSuite) -> Iterator[unittest.TestCase]:
+    for test in suite:
+        if isinstance(test, unittest.TestSuite):
+            yield from _tests_of(test)
+        else:
+            yield test
 
 
 def file_runs(module: object) -> List[str]:

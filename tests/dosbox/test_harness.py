@@ -206,6 +206,19 @@ class FreeDosMachineTest(harness.DosboxTestCase):
         self.assertIn("before the hang", harness.screen_lines(result.screen_at_end or b""))
 
     @harness.machines("freedos", setups=("none",))
+    def test_a_boot_that_does_not_reach_the_batch_is_tried_again(self):
+        # A limit shorter than any boot: each of the tries is cut off at
+        # the kernel's start, and the run ends as a time limit.
+        saved = harness.freedos.BOOT_LIMIT
+        harness.freedos.BOOT_LIMIT = 1.0
+        try:
+            result = harness.run("T.COM", files={"T.COM": exit_with(0)}, time_limit=20)
+        finally:
+            harness.freedos.BOOT_LIMIT = saved
+        self.assertTrue(result.timed_out)
+        self.assertEqual(harness.freedos.BOOT_ATTEMPTS, result.dosbox_log.count("did not reach the batch"))
+
+    @harness.machines("freedos", setups=("none",))
     def test_dosbox_settings_are_refused(self):
         cases = [({"cycles": 20000}, "cycles= is DOSBox's setting"),
                  ({"serial": {1: harness.serial_softmodem(7000)}}, "is DOSBox's own")]

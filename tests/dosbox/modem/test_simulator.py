@@ -27,6 +27,9 @@ number *
 
 
 class SimulatorSessionTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode, with upper memory: interrupts, the
+    # timer and the UART pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def run_with_modem(self, scenario, *args, idle_timeout=120, **kwargs):
         with harness.ModemSimulator(scenario, idle_timeout=idle_timeout) as modem:

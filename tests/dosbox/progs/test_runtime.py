@@ -48,6 +48,9 @@ exit handler 1
 
 
 class RuntimeTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode, with upper memory: interrupts, the
+    # timer and the UART pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def test_start_up_formats_files_heap_and_exit(self):
         result = self.run_dos("RTCHECK.EXE", "7", "two", " three", setup=["SET RTVAR=hello"],

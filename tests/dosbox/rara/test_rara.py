@@ -22,6 +22,9 @@ def rows(result):
 
 
 class RaraTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode, with upper memory: interrupts, the
+    # timer and the UART pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def test_wait_ends_when_the_target_minute_comes(self):
         # Both streams on the screen: the running clock has overwritten the

@@ -52,6 +52,9 @@ def calls_log_pattern(hour_minute, date):
 
 
 class ScriptTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode, with upper memory: interrupts, the
+    # timer and the UART pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def run_script(self, script, scenario=None, setup=(), files=None, args=()):
         """QVdial with -F on the script (text, or a sample's path) and the

@@ -14,6 +14,9 @@ from xfer_peer import harness  # noqa: E402
 
 
 class TransferTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode, with upper memory: interrupts, the
+    # timer and the UART pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def check_sent(self, transfer, count):
         self.assertEqual(count, len(transfer.from_pc), f"bytes the peer got\n{transfer.stdout}")
