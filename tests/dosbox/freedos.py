@@ -248,6 +248,17 @@ def read_text_screen(sock_path: Path) -> Optional[bytes]:
     return b"\r\n".join(rows) + b"\r\n"
 
 
+def read_registers(sock_path: Path) -> str:
+    """The CPU's registers (the monitor's info registers, its first lines),
+    to see where a run that hangs is."""
+    try:
+        reply = _monitor_command(sock_path, "info registers")
+    except OSError:
+        return ""
+    wanted = ("EAX", "ESI", "EIP", "ES ", "CS ", "SS ", "DS ")
+    return "\n".join(line for line in reply.splitlines() if line.startswith(wanted))
+
+
 # ---------------------------------------------------------------- running
 
 def qemu_command(root: Path, floppy: Path, disk: Path, serial: Mapping[int, str],
@@ -277,6 +288,7 @@ class Outcome:
         self.wall_time = 0.0
         self.log = ""
         self.screen_at_end: Optional[bytes] = None
+        self.registers_at_end = ""     # the CPU's registers when killed
 
 
 def _kill_group(proc: subprocess.Popen) -> None:
@@ -292,9 +304,9 @@ def run(root: Path, drive: Path, batch_name: str, setup: str,
         second_floppy: Optional[Path] = None) -> Outcome:
     """Boots FreeDOS with drive's files on C:, runs batch_name from C:\\ and
     puts what C: holds afterwards back into drive. second_floppy: a 1.44 MB
-    image in drive B:. time_limit counts from the start of the boot that
-    reached the batch. A TCP peer on a serial line sees a new connection for
-    each boot tried."""
+    image in drive B:. time_limit counts from the moment the batch is
+    reached (the boot takes about 2.5 s before). A TCP peer on a serial
+    line sees a new connection for each boot tried."""
     floppy = root / "a.img"
     disk = root / "c.img"
     outcome = Outcome()
@@ -314,6 +326,8 @@ def run(root: Path, drive: Path, batch_name: str, setup: str,
         notes += (f"boot {attempt} did not reach the batch in {BOOT_LIMIT:.0f} s; the screen's "
                   f"last line: {last_row[-1].decode('cp437').strip() if last_row else '(none)'}\n")
     outcome.log = notes + log_path.read_text(errors="replace")
+    if outcome.ended == "time limit" and outcome.registers_at_end:
+        outcome.log += "--- registers at the time limit ---\n" + outcome.registers_at_end + "\n"
     if debug.is_file() and debug.stat().st_size > len(BOOT_MARK):
         outcome.log += "--- debug console ---\n" + debug.read_text(errors="replace")
     if status == 0:
@@ -334,25 +348,27 @@ def run(root: Path, drive: Path, batch_name: str, setup: str,
 def _run_qemu(command: List[str], root: Path, log_path: Path, debug: Path, time_limit: float,
               outcome: Outcome) -> Tuple[Optional[int], bool]:
     """One boot: (QEMU's exit status or None when killed, whether it is
-    over: False for a boot to try again). Kills QEMU at the time limit, or
-    at BOOT_LIMIT (when shorter) if the batch was not reached by then."""
+    over: False for a boot to try again). Kills QEMU time_limit seconds
+    after the batch was reached, or at BOOT_LIMIT if it was not by then."""
     with open(log_path, "wb") as log:
         start = time.monotonic()
         proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log,
                                 stderr=subprocess.STDOUT, cwd=root, start_new_session=True)
-        booted = False
+        booted_at: Optional[float] = None
         hung_at_boot = False
         status: Optional[int] = None
         try:
             while True:
                 elapsed = time.monotonic() - start
-                if not booted:
-                    booted = debug.is_file() and debug.read_bytes().startswith(BOOT_MARK)
-                limit = time_limit if booted else min(time_limit, BOOT_LIMIT)
+                if booted_at is None and debug.is_file() and debug.read_bytes().startswith(BOOT_MARK):
+                    booted_at = elapsed
+                booted = booted_at is not None
+                limit = booted_at + time_limit if booted_at is not None else BOOT_LIMIT
                 if elapsed >= limit:
-                    hung_at_boot = not booted and limit < time_limit
+                    hung_at_boot = not booted
                     outcome.ended = "time limit"
                     outcome.screen_at_end = read_text_screen(root / "monitor.sock")
+                    outcome.registers_at_end = read_registers(root / "monitor.sock")
                     _kill_group(proc)
                     break
                 try:

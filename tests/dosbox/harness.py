@@ -670,7 +670,8 @@ def run(program: str, *args: str,
     not given are disabled (on FreeDOS only lines to a listening TCP peer
     exist). cycles: DOSBox's speed; FreeDOS runs take only the default.
     floppy: a 1.44 MB image in the floppy drive floppy_drive() names, there
-    before the setup lines run.
+    before the setup lines run. time_limit: seconds from DOSBox's start, or
+    from FreeDOS's first batch line (its boot, about 2.5 s, comes before).
     keep: leave the directory in place (default: $QV_DOSBOX_KEEP set)."""
     if machine is None:
         machine, default_setup = current_machine()
