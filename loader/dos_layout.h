@@ -11,6 +11,7 @@ constexpr uint16_t MCB_SIZE = 3;             // paragraphs after the header
 constexpr uint8_t MCB_MIDDLE = 'M';
 constexpr uint8_t MCB_LAST = 'Z';
 
+constexpr uint16_t PSP_PARENT = 0x16;        // the PSP of the program that started this one
 constexpr uint16_t PSP_ENVIRONMENT = 0x2C;   // the environment block's segment
 constexpr uint16_t PSP_FIRST_FCB = 0x5C;
 constexpr uint16_t PSP_SECOND_FCB = 0x6C;

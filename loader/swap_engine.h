@@ -45,8 +45,8 @@ void release_swap();
 // left them. 0 when the driver answered AH = 0, else FFFFh.
 uint16_t ems_call(platform::ems_registers& r);
 
-// The last block of DOS's memory chain, for compute_footprint and the
-// registration's size test. False for a broken chain.
+// The last block of DOS's memory chain in conventional memory, for the
+// start-up's and the registration's size tests. False for a broken chain.
 struct memory_block {
     uint16_t header;   // the MCB's paragraph
     uint16_t owner;

@@ -8,7 +8,7 @@
 
 namespace sim {
 
-constexpr uint16_t LOADER_RESIDENT_PARAGRAPHS = 0x0115;
-constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x0268;
+constexpr uint16_t LOADER_RESIDENT_PARAGRAPHS = 0x0114;
+constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x026D;
 
 } // namespace sim

@@ -23,8 +23,10 @@ void get_time(clock_time* now);
 
 // DOS check input status, INT 21h AH=0Bh.
 bool key_waiting();
-// DOS read character without echo, INT 21h AH=07h. Waits for a key; an
-// extended key arrives as 0 followed by its scan code.
+// Reads the key that key_waiting found, without echo: DOS direct console
+// input, INT 21h AH=06h with DL=FFh. An extended key arrives as 0 followed
+// by its scan code. A waiting key that DOS took for a break on the way
+// (Ctrl-C) reads as Ctrl-C (3).
 uint8_t read_key();
 
 // Ctrl-C and Ctrl-Break. When DOS sees either during one of its calls (the

@@ -94,32 +94,31 @@ uint16_t ems_call(ems_registers& r)
     return ems_interrupt(r) == 0 ? 0 : 0xFFFF;
 }
 
-bool last_memory_block(memory_block& last)
-{
-    uint16_t header = uint16_t(psp_segment - 1), next;
-    while ((next = block_after(header)) != LAST_BLOCK) {
-        if (next == BROKEN_CHAIN) return false;
-        header = next;
-    }
-    last.header = header;
-    last.owner = peek16(header, MCB_OWNER);
-    last.size = peek16(header, MCB_SIZE);
-    return true;
-}
-
 uint16_t compute_footprint()
 {
-    memory_block last;
-    if (!last_memory_block(last)) {
-        swap_error = 1;
-        return 0;
+    // The footprint ends with the chain's last block that is free or
+    // belongs to a program started after the loader: blocks beyond it
+    // belong to programs below the loader (a shell keeps one at the top of
+    // memory), are neither in the way of the image nor part of it, and stay
+    // where they are.
+    uint16_t header = uint16_t(psp_segment - 1), next, owner, end = 0;
+    while ((next = block_after(header)) != LAST_BLOCK) {
+        if (next == BROKEN_CHAIN) {
+            swap_error = 1;
+            return 0;
+        }
+        header = next;
+        owner = peek16(header, MCB_OWNER);
+        if (owner == 0 || owner > psp_segment) end = header;
     }
-    // Everything from region_base up to the last block's header, and the
-    // block itself when it belongs to a program started after the loader.
-    // The walk ends below the top of conventional memory, so the count
-    // fits 16 bits; it is taken in 32.
-    uint32_t end = uint32_t(last.header) + 1 + (last.owner > psp_segment ? last.size : 0);
-    return end > region_base ? uint16_t(end - region_base) : 0;
+    if (end) header = end;
+    // Everything from region_base up to that block's header, and the block
+    // itself when it belongs to a program started after the loader. The
+    // walk ends below the top of conventional memory, so the count fits 16
+    // bits; it is taken in 32.
+    owner = peek16(header, MCB_OWNER);
+    uint32_t end_paragraph = uint32_t(header) + 1 + (owner > psp_segment ? peek16(header, MCB_SIZE) : 0);
+    return end_paragraph > region_base ? uint16_t(end_paragraph - region_base) : 0;
 }
 
 void open_swap()

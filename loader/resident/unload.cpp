@@ -12,14 +12,18 @@ using namespace platform;
 
 uint16_t can_unload()
 {
-    // Nothing but free memory may follow the loader's block. DOS leaves
-    // neighbouring free blocks unmerged until it next allocates, so free
-    // 'M' blocks before the last one count as the free rest too. The walk
-    // ends with conventional memory, as compute_footprint's does.
-    uint16_t header = uint16_t(psp_segment + peek16(uint16_t(psp_segment - 1), MCB_SIZE)), next;
-    while ((next = block_after(header)) != LAST_BLOCK) {
-        if (next == BROKEN_CHAIN || peek16(header, MCB_OWNER) != 0) return 0;
-        header = next;
+    // Every block after the loader's, the last one included, is free or
+    // belongs to the loader's parent: the shell that started it may keep
+    // blocks of its own there (a transient part swapped back in, blocks at
+    // the top), but no program started later may. The walk ends with
+    // conventional memory, as compute_footprint's does; a broken chain
+    // refuses.
+    const uint16_t parent = peek16(psp_segment, PSP_PARENT);
+    uint16_t header = uint16_t(psp_segment - 1), owner;
+    while ((header = block_after(header)) != LAST_BLOCK) {
+        if (header == BROKEN_CHAIN) return 0;
+        owner = peek16(header, MCB_OWNER);
+        if (owner != 0 && owner != parent) return 0;
     }
     for (const HookEntry* hook = permanent_hooks; hook->vector; ++hook)
         if (dos_get_vector(uint8_t(hook->vector)) != hook->hook_routine) return 0;

@@ -17,7 +17,10 @@ constexpr uint8_t BIOS_VIDEO_PAGE = 0;
 
 // INT 21h functions, in AH.
 constexpr uint16_t DOS_CHECK_INPUT = 0x0B;          // AL = FFh when a key waits
-constexpr uint16_t DOS_READ_KEY_NO_ECHO = 0x07;     // no Ctrl-C check
+constexpr uint16_t DOS_DIRECT_CONSOLE = 0x06;       // DL = FFh: read, no wait; ZF: none
+constexpr uint8_t DIRECT_CONSOLE_READ = 0xFF;
+constexpr uint8_t KEY_CTRL_C = 0x03;
+constexpr uint16_t CPU_ZERO_FLAG = 0x0040;
 constexpr uint16_t DOS_GET_TIME = 0x2C;
 constexpr uint16_t DOS_SET_VECTOR = 0x25;           // AL vector, DS:DX handler
 constexpr uint16_t DOS_GET_VECTOR = 0x35;           // AL vector -> ES:BX
@@ -130,9 +133,25 @@ bool key_waiting()
     return static_cast<uint8_t>(dos_call(DOS_CHECK_INPUT << 8)) != 0;
 }
 
+// Direct console input, which never waits. FreeDOS's kernel takes a Ctrl-C
+// out of the keys even in a read without Ctrl-C check (07h), issues INT 23h,
+// and on the handler's IRET starts the read again, which then would wait
+// for another key: a Ctrl-C that came after the key poll would stop the
+// wait for good. Here the read starts again and finds nothing instead; the
+// key that was waiting is reported as what it was, Ctrl-C.
 uint8_t read_key()
 {
-    return static_cast<uint8_t>(dos_call(DOS_READ_KEY_NO_ECHO << 8));
+    uint16_t ax = DOS_DIRECT_CONSOLE << 8;
+    uint16_t flags;
+    asm volatile("int $0x21\n\t"
+                 "pushfw\n\t"
+                 "popw %1"
+                 : "+a"(ax), "=r"(flags)
+                 : "d"(uint16_t(DIRECT_CONSOLE_READ))
+                 : "cc", "memory");
+    if (flags & CPU_ZERO_FLAG)
+        return KEY_CTRL_C;
+    return static_cast<uint8_t>(ax);
 }
 
 void catch_break()

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""QVDIAL.EXE's start-up in DOSBox: the help screen, a missing setup file,
+"""QVDIAL.EXE's start-up, in DOSBox and on FreeDOS: the help screen, a missing setup file,
 a missing script file, the setup file found through DOS's environment, a
 large environment (started by ENVRUN)."""
 
@@ -41,6 +41,9 @@ def screen_rows(result):
 
 
 class StartupTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode, with upper memory: interrupts, the
+    # timer and the UART pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def test_help_screen_redirected_to_file(self):
         result = self.run_dos("QVDIAL.EXE")

@@ -1,7 +1,8 @@
-"""What the qvload DOSBox tests share: QVLOAD.COM with the stand-in main
-program QVM.EXE beside it, the three swap media, the foreground probe's
-reports, qvload's messages as the BIOS teletype puts them on the screen, and
-a small FAT disk for a full disk.
+"""What the qvload end-to-end tests share: QVLOAD.COM with the stand-in main
+program QVM.EXE beside it, the three swap media and those the machine of the
+running test offers, the foreground probe's reports, qvload's messages as the
+BIOS teletype puts them on the screen, and a floppy with little room for a
+full disk.
 
 FGPROBE.COM (tests/dosbox/progs/fgprobe) is the foreground: STATE reports
 the largest free block, the F200h answer, free EMS and XMS and the vectors
@@ -10,10 +11,10 @@ each pop-up. QVM.EXE is configured through SET lines (qvload hands its
 environment on): QVMRC, QVMREG, QVMUNLOAD, QVMKB, QVMKEY, QVMREKEY, QVMSHOW.
 """
 
+import os
 import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 from typing import Dict, List, Optional
 
@@ -33,6 +34,34 @@ MEDIA = {
 # Every run has the directory C:\SWAP; TEMP names it for the disk medium.
 SWAP_DIRECTORY = "MD SWAP"
 SWAP_FILE = "SWAP/QVMSWAP.000"
+DISK_TEMP = "SET TEMP=C:\\SWAP"
+
+# The media each FreeDOS memory setup offers (DOSBox has EMS and XMS of its
+# own): HIMEMX gives XMS, JEMMEX EMS and XMS.
+FREEDOS_MEDIA = {"none": ("disk",), "himemx": ("XMS", "disk"), "jemmex": ("EMS", "XMS", "disk")}
+# Each medium's FreeDOS setups, for a test class of one medium.
+MEDIUM_SETUPS = {medium: tuple(setup for setup, media in FREEDOS_MEDIA.items() if medium in media)
+                 for medium in MEDIA}
+
+
+def media() -> Dict[str, tuple]:
+    """The entries of MEDIA that the current machine offers, in qvload's
+    order of choice."""
+    machine, setup = harness.current_machine()
+    names = MEDIA if machine == harness.DOSBOX else FREEDOS_MEDIA[setup]
+    return {name: MEDIA[name] for name in names}
+
+
+def default_medium() -> str:
+    """The medium a start without switches takes here (with base_setup)."""
+    return next(iter(media()))
+
+
+def base_setup() -> List[str]:
+    """The batch lines every qvload run starts with: C:\\SWAP, and TEMP
+    naming it where neither EMS nor XMS exists, so that a start without
+    switches has a medium on every machine."""
+    return [SWAP_DIRECTORY] + ([DISK_TEMP] if default_medium() == "disk" else [])
 
 ALREADY_RESIDENT = "\r\nAlready resident\a\r\n"
 CANNOT_LOAD = "\a\r\nCannot load QVM.EXE"
@@ -126,59 +155,40 @@ def screen_text(result: harness.RunResult) -> str:
     return "\n".join(harness.screen_lines(result.screen or b""))
 
 
-def fat_image(kb: int) -> bytes:
-    """An empty FAT12 disk of kb KB with 512-byte clusters (imgmount -t floppy)."""
+def floppy_with_room(directory: Path, free_kb: int) -> Path:
+    """A 1.44 MB FAT12 floppy image (512-byte clusters) in directory, for
+    run(floppy=...), with FILLER.BIN taking all its free space but about
+    free_kb KB."""
     mkfs = shutil.which("mkfs.fat") or "/usr/sbin/mkfs.fat"
-    with tempfile.TemporaryDirectory() as work:
-        path = Path(work) / "DISK.IMG"
-        subprocess.run([mkfs, "-C", str(path), str(kb), "-s", "1"], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        return path.read_bytes()
-
-
-def fat12_file(image: bytes, name: str) -> Optional[bytes]:
-    """The contents of file name ("QVMSWAP.000") in the root directory of a
-    FAT12 disk image, following its cluster chain; None when it is not
-    there."""
-    sector, per_cluster = int.from_bytes(image[11:13], "little"), image[13]
-    reserved, fats = int.from_bytes(image[14:16], "little"), image[16]
-    entries, per_fat = int.from_bytes(image[17:19], "little"), int.from_bytes(image[22:24], "little")
-    fat = image[reserved * sector:(reserved + per_fat) * sector]
-    root = (reserved + fats * per_fat) * sector
-    data = root + entries * 32
-    base, _, ext = name.upper().partition(".")
-    wanted = base.ljust(8).encode() + ext.ljust(3).encode()
-    for at in range(root, data, 32):
-        entry = image[at:at + 32]
-        if entry[:11] != wanted:
-            continue
-        size, cluster = int.from_bytes(entry[28:32], "little"), int.from_bytes(entry[26:28], "little")
-        out = bytearray()
-        while 2 <= cluster < 0xFF8 and len(out) < size:
-            start = data + (cluster - 2) * per_cluster * sector
-            out += image[start:start + per_cluster * sector]
-            pair = fat[cluster * 3 // 2:cluster * 3 // 2 + 2]
-            value = int.from_bytes(pair, "little")
-            cluster = value >> 4 if cluster & 1 else value & 0xFFF
-        return bytes(out[:size])
-    return None
-
-
-def mount_disk(image_name: str, drive: str = "D") -> str:
-    return f"IMGMOUNT {drive} C:\\{image_name} -t floppy"
+    path = Path(directory) / "DISK.IMG"
+    subprocess.run([mkfs, "-C", str(path), "1440", "-s", "1"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    listing = subprocess.run(["mdir", "-i", str(path), "::"], check=True, capture_output=True,
+                             text=True, env=dict(os.environ, MTOOLS_SKIP_CHECK="1")).stdout
+    free_line = next(line for line in listing.splitlines() if "bytes free" in line)
+    free = int("".join(ch for ch in free_line.split("bytes free")[0] if ch.isdigit()))
+    filler = Path(directory) / "FILLER.BIN"
+    filler.write_bytes(bytes(max(free - free_kb * 1024, 0)))
+    subprocess.run(["mcopy", "-i", str(path), str(filler), "::FILLER.BIN"], check=True,
+                   env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+    filler.unlink()
+    return path
 
 
 class LoaderTestCase(harness.DosboxTestCase):
     """run_loader: qvload (with QVM.EXE beside it) as the program, so that its
     exit code is kept; its screen is always copied. program names it as the
-    batch line does (\\QVLOAD.COM from another directory)."""
+    batch line does (\\QVLOAD.COM from another directory). Runs on DOSBox and
+    on FreeDOS in each memory setup."""
+
+    FREEDOS_SETUPS = tuple(FREEDOS_MEDIA)
 
     def run_loader(self, *args: str, setup=(), after=(), files: Optional[dict] = None,
                    with_main_program: bool = True, time_limit: float = 60, program: str = LOADER,
                    **kwargs):
         all_files = loader_files(with_main_program=with_main_program)
         all_files.update(files or {})
-        return self.run_dos(program, *args, files=all_files, setup=[SWAP_DIRECTORY] + list(setup),
+        return self.run_dos(program, *args, files=all_files, setup=base_setup() + list(setup),
                             after=list(after), capture_screen=True, time_limit=time_limit, **kwargs)
 
     def assertScreenStartsWith(self, text: str, result: harness.RunResult) -> None:
@@ -194,7 +204,8 @@ class LoaderTestCase(harness.DosboxTestCase):
 
 class PopupSeriesTest(LoaderTestCase):
     """100 pop-ups over a foreground of 256 KB of pattern on one medium
-    (MEDIUM in the subclass): every byte and every vector intact after each
+    (MEDIUM in the subclass, with FREEDOS_SETUPS = MEDIUM_SETUPS[MEDIUM]):
+    every byte and every vector intact after each
     pop-up, and the foreground's PSP, DTA and Ctrl-Break checking; the
     stand-in's entry called 100 times, and inside it F200h answered, the
     loader's PSP current, Ctrl-Break checking off, and the PSP's default FCBs

@@ -13,6 +13,10 @@ import qvload_runs as q  # noqa: E402
 
 class DiskHookTest(q.LoaderTestCase):
 
+    # IRET13 stands in for the whole disk BIOS: only DOSBox, whose DOS does
+    # its file work without INT 13h, runs on with it.
+    MACHINES = ("dosbox",)
+
     def test_a_disk_bios_call_keeps_the_callers_interrupt_flag(self):
         result = self.run_loader(setup=["IRET13.COM", q.probe("DISKIF", "BEFORE.TXT")],
                                  after=[q.probe("DISKIF", "AFTER.TXT")])

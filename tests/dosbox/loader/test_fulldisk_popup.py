@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """A disk that fills up while a pop-up saves the foreground (the swap file
-on a small FAT disk, imgmount): the foreground keeps every byte and vector
+on a floppy with little room): the foreground keeps every byte and vector
 and its PSP, DTA and Ctrl-Break state, the stand-in's entry is not called,
 and the loader stays resident."""
 
 import sys
+import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -17,11 +18,12 @@ DISK_KB = 160
 class FullDiskPopupTest(q.LoaderTestCase):
 
     def test_failed_foreground_save_loses_nothing_and_calls_no_entry(self):
-        files = {"DISK.IMG": q.fat_image(DISK_KB)}
-        result = self.run_loader("-EX", files=files,
-                                 setup=[q.mount_disk("DISK.IMG"), "SET TEMP=D:\\"],
-                                 after=[q.probe("DISKFREE D FILL 256 NOPOP 2 DISKFREE D STATE",
-                                                "FG.TXT")])
+        drive = q.harness.floppy_drive()
+        with tempfile.TemporaryDirectory() as work:
+            result = self.run_loader("-EX", floppy=q.floppy_with_room(Path(work), DISK_KB),
+                                     setup=[f"SET TEMP={drive}:\\"],
+                                     after=[q.probe(f"DISKFREE {drive} FILL 256 NOPOP 2 DISKFREE {drive} STATE",
+                                                    "FG.TXT")])
         self.assertExitCode(result, 0)
         self.assertScreenStartsWith(q.MEDIA["disk"][2], result)
         text = q.report(result, "FG.TXT")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The hot key in DOSBox (EMS medium): the exact shift match, an extra or a
+"""The hot key (with the machine's first medium): the exact shift match, an extra or a
 missing shift key not popping up, the lock bits ignored; the pop-up through
 DOS's idle call while DOS is busy, none at a timer tick then."""
 

@@ -22,6 +22,10 @@ HOLD_TICKS = 18                 # the stand-in's pop-up: about a second
 
 class IrqDuringPopupTest(q.LoaderTestCase):
 
+    # The request must come during the pop-up: DOSBox's UART takes a
+    # character time (200 ms at 50 bit/s) in loopback, QEMU's none.
+    MACHINES = ("dosbox",)
+
     def test_the_request_waits_for_the_foregrounds_handler(self):
         result = self.run_loader(setup=[f"SET QVMSHOW={HOLD_TICKS}"],
                                  after=["IRQLATE.COM > IRQ.TXT", q.probe("PIC", "PIC.TXT")],

@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""The package together in DOSBox: qvload resident with the stand-in main
-program, QVdial's terminal as the foreground receiving a stream of numbered
-lines from the modem simulator at 57600 bit/s, and the hot key pressed
-mid-stream (HOTKEY). The pop-up happens; QVdial shows the lines sent after
-it, in order, and ends with 0; the 8259s' masks and in-service registers and
-the vectors 08h-0Fh are as before QVdial ran; one more pop-up at the DOS
-prompt works.
+"""The package together: qvload resident with the stand-in main program,
+QVdial's terminal as the foreground receiving a stream of numbered lines
+from the modem simulator at 57600 bit/s, and the hot key pressed mid-stream
+(HOTKEY). The pop-up happens; QVdial shows the lines sent after it, in
+order, and ends with 0; the 8259s' masks and in-service registers and the
+vectors 08h-0Fh are as before QVdial ran; one more pop-up at the DOS prompt
+works.
 
 While the main program has the machine, the UART's line stays masked (its
 handler, QVdial's, is swapped out) and its request waits at the 8259 for
-QVdial's handler. What the UART's FIFO cannot hold meanwhile is lost until
-DOSBox holds the line back (see RX_HOLD_MS): in runs here one line, the 17
-bytes that came first after the FIFO filled. The loss must be one run of
-lines; every line after it arrives."""
+QVdial's handler. In DOSBox what the UART's FIFO cannot hold meanwhile is
+lost until the line is held back (see RX_HOLD_MS): in runs here one line,
+the 17 bytes that came first after the FIFO filled; the loss must be one
+run of lines. QEMU hands the UART a byte only while its FIFO has room: on
+FreeDOS the stream waits during the pop-up, and what the simulator sent
+meanwhile then comes at once, faster than the line rate, so that QVdial's
+receive ring overflows for a while after the pop-up (in runs here 0 to 2
+lines, in one run; up to 18 in two runs while the pop-up moved more).
+Either way every line after the loss arrives."""
 
 import sys
 from pathlib import Path
@@ -47,11 +52,11 @@ class PackageTest(q.LoaderTestCase):
         keys = f"{int(ts.DIAL_AT * 1000)} \\eD 300 1\\r {int((ts.STREAM_AFTER_DIAL + stream_s) * 1000)} \\eQ"
         files = q.loader_files()
         files.update(ts.SETUP_FILES)
-        with q.harness.ModemSimulator(ts.scenario(RATE, data)) as modem:
+        with q.harness.ModemSimulator(ts.scenario(RATE, data), line_rate=RATE) as modem:
             result = self.run_dos(
                 "QVDIAL.EXE", "-T", files=files, serial={1: modem.serial_line(rxdelay=RX_HOLD_MS)},
-                setup=[q.SWAP_DIRECTORY, "SET QVMSHOW=1", q.LOADER, f"KEYFEED.COM {keys}",
-                       f"HOTKEY.COM {int(HOT_KEY_AT * 1000)}", q.probe("PIC", "BEFORE.TXT")],
+                setup=q.base_setup() + ["SET QVMSHOW=1", q.LOADER, f"KEYFEED.COM {keys}",
+                                        f"HOTKEY.COM {int(HOT_KEY_AT * 1000)}", q.probe("PIC", "BEFORE.TXT")],
                 after=[q.probe("PIC", "AFTER.TXT"), "KEYFEED.COM 3000 x", "HOTKEY.COM 1500",
                        "PAUSE > NUL"],
                 capture_screen=True, time_limit=ts.DIAL_AT + ts.STREAM_AFTER_DIAL + stream_s + 40)
@@ -64,12 +69,15 @@ class PackageTest(q.LoaderTestCase):
         shown = [index[line] for line in out.split(b"\r\n") if line in index]
         self.assertEqual(shown, sorted(set(shown)), "lines out of order or twice")
         lost = sorted(set(range(len(sent))) - set(shown))
-        print(f"lines lost around the pop-up: {len(lost)} of {len(sent)}"
+        print(f"lines lost around the pop-up on {self.machine_label()}: {len(lost)} of {len(sent)}"
               f" ({lost[0] if lost else '-'} to {lost[-1] if lost else '-'})")
-        self.assertTrue(lost, "no line was lost: the hot key came outside the stream")
-        self.assertEqual(list(range(lost[0], lost[-1] + 1)), lost, "more than one run of lines lost")
-        self.assertLessEqual(len(lost), MOST_LINES_LOST)
-        self.assertGreater(len(sent) - 1 - lost[-1], len(sent) // 4, "the pop-up came too late in the stream")
+        if not self.on_freedos():
+            # DOSBox's line loses bytes during the pop-up, which shows where it came.
+            self.assertTrue(lost, "no line was lost: the hot key came outside the stream")
+            self.assertEqual(list(range(lost[0], lost[-1] + 1)), lost, "more than one run of lines lost")
+        if lost:
+            self.assertLessEqual(lost[-1] - lost[0] + 1, MOST_LINES_LOST, "lines lost far apart")
+            self.assertGreater(len(sent) - 1 - lost[-1], len(sent) // 4, "the pop-up came too late in the stream")
 
         before = q.report(result, "BEFORE.TXT")
         after = q.report(result, "AFTER.TXT")

@@ -11,6 +11,7 @@ import qvload_runs as q  # noqa: E402
 
 class PopupsTest(q.PopupSeriesTest):
     MEDIUM = "disk"
+    FREEDOS_SETUPS = q.MEDIUM_SETUPS[MEDIUM]
 
 
 if __name__ == "__main__":

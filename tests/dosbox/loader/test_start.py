@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""qvload in DOSBox: it starts the stand-in QVM.EXE, which registers; each
-swap medium shows its line and the loader stays resident and answers F200h;
+"""qvload's start: it starts the stand-in QVM.EXE, which registers; each
+swap medium of the machine shows its line and the loader stays resident and answers F200h;
 a second start says "Already resident" and changes nothing; QVM.EXE is
 taken from the loader's own directory; a second registration call changes
 only the hot key; a main program that does not register leaves qvload
@@ -16,7 +16,7 @@ import qvload_runs as q  # noqa: E402
 class StartTest(q.LoaderTestCase):
 
     def test_each_medium_registers_stays_resident_and_refuses_a_second_start(self):
-        for medium, (switches, setup, line) in q.MEDIA.items():
+        for medium, (switches, setup, line) in q.media().items():
             with self.subTest(medium=medium):
                 result = self.run_loader(
                     *switches, setup=setup + [q.probe("STATE", "BEFORE.TXT")],
@@ -38,13 +38,13 @@ class StartTest(q.LoaderTestCase):
         # harness's exit code and output files land in the current
         # directory; the screen copy is taken from C:\ again.
         result = self.run_dos("\\QV\\" + q.LOADER, files=q.loader_files("QV"),
-                              setup=["MD WORK", "CD WORK"],
+                              setup=q.base_setup() + ["MD WORK", "CD WORK"],
                               after=[q.probe("STATE", "\\STATE.TXT"), "CD \\"],
                               capture_screen=True, time_limit=60)
         self.assertEqual(b"0", result.files.get("WORK/EXITCODE.TXT", b"").strip(), result.describe())
         self.assertBytesEqual(b"QVM: registered\r\n", result.files.get("WORK/STDOUT.TXT"),
                               "QVM.EXE's output")
-        self.assertScreenStartsWith(q.MEDIA["EMS"][2], result)
+        self.assertScreenStartsWith(q.MEDIA[q.default_medium()][2], result)
         self.assertEqual("00FF", q.fields(q.report(result, "STATE.TXT"), "state")["f200"])
 
     def test_a_second_registration_call_changes_only_the_hot_key(self):

@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""Unload (F202h) in DOSBox: asked by the stand-in at registration or in a
-pop-up, or by the foreground, it takes effect at the end of the next pop-up,
+"""Unload (F202h): asked by the stand-in at registration or in a pop-up, or
+by the foreground, it takes effect at the end of the next pop-up,
 after which F200h is not answered, the hot key does nothing, and the hooked
 vectors, the largest free block, EMS, XMS and the disk are as before qvload;
-also with a relative TEMP, and a TEMP with '/', and the pop-up in another
-directory.
-qvload may go only when nothing lies after it in memory: at the DOS prompt
-(PAUSE, with HOTKEY pressing the hot key and KEYFEED ending the wait, both
-resident below qvload), or with a foreground probe that starts qvload itself
-and so lies below it (a foreground of 0 paragraphs). With a program resident
-after qvload the request is dropped."""
+also with a relative TEMP, and a TEMP with '/', and the pop-up in another directory.
+qvload may go only when no program lies after it in memory: at the DOS
+prompt (PAUSE, with HOTKEY pressing the hot key and KEYFEED ending the wait,
+both resident below qvload), where FreeDOS's shell keeps blocks of its own
+after qvload, or with a foreground probe that starts qvload itself and so
+lies below it (a foreground of 0 paragraphs). With a program resident after
+qvload the request is dropped."""
 
 import sys
 from pathlib import Path
@@ -25,10 +25,16 @@ CASES = (
 )
 
 
-class UnloadTest(q.LoaderTestCase):
+class UnloadOverTheProbeTest(q.LoaderTestCase):
+    # qvload started by the probe has the probe as its parent; FreeDOS's
+    # shell keeps a block at the top of conventional memory unless upper
+    # memory takes it (JEMMEX), and that block, the shell's and not the
+    # parent's, refuses the unload. At the prompt (UnloadTest) the shell is
+    # the parent on every setup.
+    FREEDOS_SETUPS = ("jemmex",)
 
     def test_unload_at_the_end_of_the_next_popup(self):
-        for medium, unload_at, popups in CASES:
+        for medium, unload_at, popups in (c for c in CASES if c[0] in q.media()):
             with self.subTest(medium=medium, unload_at=unload_at):
                 switches, setup, line = q.MEDIA[medium]
                 ask = "" if unload_at is not None else "F202 "
@@ -37,7 +43,7 @@ class UnloadTest(q.LoaderTestCase):
                 commands = (f"STATE FILL 256 RUN \\{q.LOADER} {(switches or ['-'])[0]} {ask}"
                             f"POP {popups} STATE NOPOP 1")
                 result = self.run_dos(q.PROBE, *commands.split(), files=q.loader_files(),
-                                      setup=[q.SWAP_DIRECTORY] + setup + [q.probe("STATE", "BEFORE.TXT")],
+                                      setup=q.base_setup() + setup + [q.probe("STATE", "BEFORE.TXT")],
                                       after=[q.probe("STATE", "AFTER.TXT"),
                                              q.swap_file_check("C:\\SWAP\\QVMSWAP.000")],
                                       capture_screen=True, time_limit=60)
@@ -64,6 +70,9 @@ class UnloadTest(q.LoaderTestCase):
                 self.assertNotEqual("00FF", after["f200"])
                 self.assertRestored(before, after)
                 self.assertFalse(q.swap_file_left(result), "the swap file was left")
+
+
+class UnloadTest(q.LoaderTestCase):
 
     def test_unload_in_a_popup_at_the_dos_prompt(self):
         # Pop-up 1 over the probe, pop-up 2 at the prompt asks for the unload.
@@ -118,7 +127,8 @@ class UnloadTest(q.LoaderTestCase):
         files = q.loader_files()
         files["STAYRES.COM"] = q.harness.find_program("STAYRES.COM")
         commands = f"FILL 256 RUN \\{q.LOADER} - RUN \\STAYRES.COM - F202 POP 1 STATE POP 1"
-        result = self.run_dos(q.PROBE, *commands.split(), files=files, time_limit=60)
+        result = self.run_dos(q.PROBE, *commands.split(), files=files, setup=q.base_setup(),
+                              time_limit=60)
         self.assertExitCode(result, 0)
         text = result.stdout.decode("latin-1")
         self.assertEqual(["run status=0300", "run status=0300", "f202=0000"],

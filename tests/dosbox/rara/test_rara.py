@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""RARA.EXE in DOSBox: a wait that comes to its time, a wait cancelled with
+"""RARA.EXE, in DOSBox and on FreeDOS: a wait that comes to its time, a wait cancelled with
 ESC or Ctrl-C, a time it refuses; the screen as SCRDUMP copies it. BRKPROBE:
 the break handler in real mode."""
 
+import concurrent.futures
 import sys
 from pathlib import Path
 
@@ -22,6 +23,9 @@ def rows(result):
 
 
 class RaraTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode, with upper memory: interrupts, the
+    # timer and the UART pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def test_wait_ends_when_the_target_minute_comes(self):
         # Both streams on the screen: the running clock has overwritten the
@@ -60,6 +64,25 @@ class RaraTest(harness.DosboxTestCase):
                 self.assertEqual(CANCELLED, screen[15])
                 # Standard output went to the file; the clock still runs in video memory.
                 self.assertRegex(screen[6][CLOCK], r"^21:00:0[0-9]$")
+
+    # FreeDOS's kernel takes a Ctrl-C out of the keys in whichever of rara's
+    # key calls meets it, the read included; a Ctrl-C that came between the
+    # poll and the read once left rara waiting for another key. The moment
+    # falls anywhere in rara's loop: several runs, each its own machine.
+    @harness.machines("freedos")
+    def test_ctrl_c_cancels_whenever_it_comes(self):
+        delays = (800, 820, 840, 860, 880, 900)
+
+        def wait_with_ctrl_c(delay):
+            return harness.run("RARA.EXE", "9:30PM",
+                               setup=["SETCLOCK.COM 21:00:00", f"KEYFEED.COM {delay} \\x03"],
+                               capture_screen=True, time_limit=10)
+        with concurrent.futures.ThreadPoolExecutor(len(delays)) as pool:
+            results = list(pool.map(wait_with_ctrl_c, delays))
+        for delay, result in zip(delays, results):
+            with self.subTest(delay=delay):
+                self.assertExitCode(result, 2)
+                self.assertEqual(CANCELLED, rows(result)[15])
 
     def test_break_handler_keeps_registers_and_its_vector_goes_back(self):
         # DOS itself puts INT 23h back from the PSP when a program ends, so

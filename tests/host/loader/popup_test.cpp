@@ -501,7 +501,8 @@ TEST_F(popup, mouse_irq_is_guarded_while_the_driver_is_swapped_out)
     }
 }
 
-// F202h: the loader goes at the end of the pop-up when nothing came after
+// F202h: the loader goes at the end of the pop-up when every block after
+// it is free or its parent's (the shell's) and no vector was hooked after
 // it; otherwise the request is dropped.
 TEST_F(popup, unload_when_it_can)
 {
@@ -517,6 +518,30 @@ TEST_F(popup, unload_when_it_can)
         previous = sim::vector(0x08);
         sim::set_vector(0x08, sim::register_host_handler([](int16_t) { sim::call_as_interrupt(previous); }, 0));
     };
+    // Blocks a shell keeps at the prompt, owned by its PSP, as FreeDOS's
+    // keeps them: its transient part right after the last resident program
+    // (with XMS), or two blocks at the top with the free rest below them.
+    static std::vector<uint16_t> shell_blocks;
+    const auto shell_allocates = [](uint16_t paragraphs) {
+        uint16_t segment = 0, largest = 0;
+        sim::set_current_psp(sim::shell_psp());
+        EXPECT_EQ(sim::dos_allocate(paragraphs, &segment, &largest), 0);
+        shell_blocks.push_back(segment);
+        return segment;
+    };
+    const auto shell_after_loader = [=] { shell_allocates(0x137F); };
+    const auto shell_at_top = [=] {
+        const uint16_t below = shell_allocates(uint16_t(sim::largest_free_block() - 0x05E2 - 0x0090 - 2));
+        shell_allocates(0x05E2);
+        shell_allocates(0x0090);                         // the rest: the last block
+        sim::dos_free(below);
+        shell_blocks.erase(shell_blocks.begin());
+    };
+    const auto another_owns_the_last = [=] {
+        constexpr uint16_t ANOTHER_PROGRAM = 0x9000;   // a PSP neither the shell's nor the loader's
+        shell_at_top();
+        sim::set_block_owner(shell_blocks.back(), ANOTHER_PROGRAM);
+    };
     // With EMS, or with -E the swap file.
     const struct {
         const char* name; const char* tail; bool at_registration; std::function<void()> after; bool unloads;
@@ -525,12 +550,18 @@ TEST_F(popup, unload_when_it_can)
         {"with the swap file", "-E", true, nullptr, true},
         {"asked by the entry", "", false, nullptr, true},
         {"after a program ran and ended", "", true, [this] { run_foreground([] {}); }, true},
+        {"the shell's block after the loader", "", true, shell_after_loader, true},
+        {"the shell's blocks at the top, the last one included", "-E", true, shell_at_top, true},
         {"a program resident after the loader", "", true, tsr_after_loader, false},
+        {"a program resident after the shell's block", "", true, [=] { shell_after_loader(); tsr_after_loader(); },
+         false},
+        {"another program's block the last one", "", true, another_owns_the_last, false},
         {"a hook installed after the loader", "-E", true, timer_hooked_after_loader, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        shell_blocks.clear();
         sim::install_ems();
         sim::set_env("TEMP", "C:\\TMP");
         main_program m;
@@ -545,6 +576,8 @@ TEST_F(popup, unload_when_it_can)
         EXPECT_EQ(entry_calls().size(), 1u);
         if (c.unloads) {
             EXPECT_NE(multiplex(INSTALLED_CHECK), 0x00FF);
+            for (const uint16_t block : shell_blocks)
+                sim::dos_free(block);
             expect_all_undone();
         } else {
             EXPECT_EQ(multiplex(INSTALLED_CHECK), 0x00FF);
@@ -555,6 +588,28 @@ TEST_F(popup, unload_when_it_can)
             EXPECT_EQ(entry_calls().size(), 2u);                 // still there
         }
     }
+}
+
+// A broken chain after the loader: the pop-up does not call the entry, and
+// the unload asked at registration is refused; once mended, pop-ups work.
+TEST_F(popup, broken_chain_keeps_the_loader)
+{
+    sim::install_ems();
+    main_program m;
+    m.asks_unload = true;
+    start_resident("", m);
+    uint8_t* signature = sim::memory_at(uint16_t(loader::psp_segment + loader_block_size()), 0);
+    const uint8_t as_it_was = *signature;
+    *signature = 'X';
+    const std::vector<uint8_t> vectors = vector_table();
+    pop_up();
+    EXPECT_EQ(entry_calls().size(), 0u);
+    EXPECT_EQ(multiplex(INSTALLED_CHECK), 0x00FF);
+    EXPECT_EQ(loader::unload_requested, 0);
+    EXPECT_EQ(vector_table(), vectors);
+    *signature = as_it_was;
+    pop_up();
+    EXPECT_EQ(entry_calls().size(), 1u);
 }
 
 } // namespace

@@ -41,10 +41,15 @@ std::vector<uint8_t> registered_image()
 TEST_F(registration, footprint_runs_to_the_header_after_the_main_program)
 {
     sim::install_ems(1024);
-    const struct { const char* name; uint16_t keep; uint16_t allocates; } cases[] = {
-        {"shrunk to 64 KB", 0x1000, 0},
-        {"shrunk, then a block of its own", 0x1000, 0x0200},
-        {"keeps all memory", 0, 0},
+    // shell_at_top: the shell that started the loader keeps a block at the
+    // top of memory, the free rest below it (as FreeDOS's does without
+    // upper memory); the footprint still ends at the free rest's header.
+    const struct { const char* name; uint16_t keep; uint16_t allocates; bool shell_at_top; } cases[] = {
+        {"shrunk to 64 KB", 0x1000, 0, false},
+        {"shrunk, then a block of its own", 0x1000, 0x0200, false},
+        {"keeps all memory", 0, 0, false},
+        {"shrunk, the shell's block at the top", 0x1000, 0, true},
+        {"a block of its own, the shell's block at the top", 0x1000, 0x0200, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,6 +62,17 @@ TEST_F(registration, footprint_runs_to_the_header_after_the_main_program)
             uint16_t block = 0, largest = 0;
             if (c.allocates != 0) {
                 EXPECT_EQ(sim::dos_allocate(c.allocates, &block, &largest), 0);
+            }
+            if (c.shell_at_top) {
+                constexpr uint16_t SHELL_TOP_BLOCK = 0x0040;
+                uint16_t below = 0, top = 0;
+                sim::set_current_psp(sim::shell_psp());
+                EXPECT_EQ(sim::dos_allocate(uint16_t(sim::largest_free_block() - SHELL_TOP_BLOCK - 1), &below,
+                                            &largest), 0);
+                EXPECT_EQ(sim::dos_allocate(SHELL_TOP_BLOCK, &top, &largest), 0);
+                EXPECT_EQ(top + SHELL_TOP_BLOCK, sim::CONVENTIONAL_TOP_SEGMENT);
+                sim::dos_free(below);
+                sim::set_current_psp(psp);
             }
             end = c.keep == 0 ? sim::CONVENTIONAL_TOP_SEGMENT
                               : uint16_t(psp + c.keep + (c.allocates ? c.allocates + 1 : 0) + 1);
