@@ -12,5 +12,10 @@ class Modem;
 // (0 or more: connected), MODEM_NO_CONNECTION when there was no number.
 int16_t dial_with_retries(Modem& modem, const char* text);
 
+// True while a call is up (Modem::call_up): a dial or a wait for a call
+// would go to the remote as text, so it is not made, and the line
+// "\n A call is up: not <what><number>.\n" says so on standard output.
+bool refused_for_call(Modem& modem, const char* what, const char* number = "");
+
 // The number in text as dial_with_retries takes it, cut to size - 1.
 void number_to_dial(const char* text, char* number, int size);
