@@ -29,6 +29,8 @@ def resumed() -> bytes:
 
 
 class CallKeptTest(harness.DosboxTestCase):
+    # DOSBox's own modem is a DOSBox device.
+    MACHINES = ("dosbox",)
 
     def test_next_runs_join_dial_not_and_hang_up(self):
         with Listener() as far_end:
