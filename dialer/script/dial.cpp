@@ -44,8 +44,10 @@ int16_t dial_with_retries(Modem& modem, const char* text)
         rt::fputs("\n\tOops: There is no number to dial.\n", rt::err);
         return MODEM_NO_CONNECTION;
     }
-    if (refused_for_call(modem, "dialling ", number))
+    if (refused_for_call(modem, "dialling ", number)) {
+        redial_count = 0;   // the REDIAL count was this DIAL's
         return MODEM_NO_CONNECTION;
+    }
     const int16_t total = redial_count;
     int16_t result = MODEM_NO_CONNECTION;
     while (redial_count > 0) {
