@@ -242,6 +242,19 @@ class TcpPeer:
             raise HarnessError("the peer has no connection yet")
         self._conn.sendall(data)
 
+    def send_at_line_rate(self, data: bytes, bits_per_second: int) -> None:
+        """Sends data at bits_per_second / 10 bytes a second, for QEMU's raw
+        line, which hands bytes in as fast as the program reads them."""
+        start = time.monotonic()
+        sent = 0
+        while sent < len(data):
+            due = min(len(data), 1 + int((time.monotonic() - start) * bits_per_second / 10))
+            if due > sent:
+                self.send(data[sent:due])
+                sent = due
+            else:
+                time.sleep(0.001)
+
     def close(self) -> None:
         if self._closed:
             return
@@ -443,7 +456,8 @@ def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
         lines.append("CLS")
     run_line = command_line(program, args)
     if capture_stdout:
-        run_line += f" > {STDOUT_FILE}"
+        # No blank before ">": FreeCOM would leave it in the command tail.
+        run_line += f"> {STDOUT_FILE}"
     lines.append(run_line)
     lines += errorlevel_chain(EXIT_FILE)
     # After the exit code is kept, before the screen is copied: a line that
@@ -873,13 +887,30 @@ _selected_machines: Optional[Sequence[str]] = None
 _selected_setups: Optional[Sequence[str]] = None
 
 
-def machine_runs(cls: type) -> List[Tuple[str, Optional[str]]]:
-    """(machine, setup) pairs a test class runs on, before any selection."""
+def machines(*names: str, setups: Optional[Sequence[str]] = None):
+    """Decorator of one test method: the machines (and FreeDOS setups) it
+    runs on, in place of its class's MACHINES (and FREEDOS_SETUPS), e.g.
+    @harness.machines("dosbox") over a test of DOSBox's line states."""
+    for name in names:
+        check_machine(name)
+
+    def mark(method):
+        method.MACHINES = tuple(names)
+        if setups is not None:
+            method.FREEDOS_SETUPS = tuple(setups)
+        return method
+    return mark
+
+
+def machine_runs(cls: type, method_name: Optional[str] = None) -> List[Tuple[str, Optional[str]]]:
+    """(machine, setup) pairs a test class (or one of its methods) runs on,
+    before any selection."""
+    method = getattr(cls, method_name, None) if method_name else None
     runs: List[Tuple[str, Optional[str]]] = []
-    for machine in getattr(cls, "MACHINES", MACHINES):
+    for machine in getattr(method, "MACHINES", getattr(cls, "MACHINES", MACHINES)):
         check_machine(machine)
         if machine == FREEDOS:
-            for setup in getattr(cls, "FREEDOS_SETUPS", ("none",)):
+            for setup in getattr(method, "FREEDOS_SETUPS", getattr(cls, "FREEDOS_SETUPS", ("none",))):
                 check_machine(machine, setup)
                 runs.append((machine, setup))
         else:
@@ -891,7 +922,7 @@ def _expand(test: unittest.TestCase) -> List[unittest.TestCase]:
     if not isinstance(test, DosboxTestCase) or test.machine is not None:
         return [test]
     copies = []
-    for machine, setup in machine_runs(type(test)):
+    for machine, setup in machine_runs(type(test), test._testMethodName):
         if _selected_machines is not None and machine not in _selected_machines:
             continue
         if setup is not None and _selected_setups is not None and setup not in _selected_setups:
@@ -920,7 +951,8 @@ class MachineLoader(unittest.TestLoader):
             return suite
         # Machine by machine: each machine's runs together.
         tests = list(self._expand_suite(suite))
-        order = {run: n for n, run in enumerate(machine_runs(testCaseClass))}
+        order = {run: n for n, run in enumerate([(DOSBOX, None)] + [
+            (FREEDOS, setup) for setup in FREEDOS_SETUPS])}
         tests.sort(key=lambda t: order.get((t.machine, t.freedos_setup), 0))
         return self.suiteClass(tests)
 
@@ -971,10 +1003,9 @@ def file_runs(module: object) -> List[str]:
     labels = []
     for value in vars(module).values():
         if isinstance(value, type) and issubclass(value, DosboxTestCase) and value is not DosboxTestCase:
-            if not unittest.TestLoader().getTestCaseNames(value):
-                continue
-            for machine, setup in machine_runs(value):
-                labels.append(machine if setup is None else f"{machine}/{setup}")
+            for method_name in unittest.TestLoader().getTestCaseNames(value):
+                for machine, setup in machine_runs(value, method_name):
+                    labels.append(machine if setup is None else f"{machine}/{setup}")
     return labels
 
 
