@@ -3,6 +3,7 @@
 #include "dialer/app/program_state.h"
 #include "dialer/modem/modem.h"
 #include "dialer/platform/console.h"
+#include "dialer/script/dial.h"
 #include "rt/stdio.h"
 #include "rt/string.h"
 
@@ -32,6 +33,8 @@ void show_registers(Modem& modem)
 // entry dials nothing and shows nothing more.
 void dial_entered_number(Modem& modem)
 {
+    if (refused_for_call(modem, "dialling"))
+        return;
     rt::fputs("\nEnter the number to be dialed: ", rt::out);
     rt::fflush(rt::out);
     rt::con::read_line(target_text, TARGET_TEXT_LENGTH);
@@ -65,7 +68,10 @@ int16_t modem_console(Modem& modem)
     case 'P': show_result("Product ID code", modem.command("ATI0")); break;
     case 'R': show_registers(modem); break;
     case 'S': modem.show_status(); break;
-    case 'W': show_result("Rara for call", modem.auto_answer()); break;
+    case 'W':
+        if (!refused_for_call(modem, "waiting for a call"))
+            show_result("Rara for call", modem.auto_answer());
+        break;
     default: return MODEM_CONSOLE_LEAVE;
     }
     return MODEM_CONSOLE_STAY;

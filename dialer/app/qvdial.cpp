@@ -33,6 +33,8 @@ constexpr int16_t PORT_OF_INDEX[COM_PORT_HIGHEST] = {0, 1, 2, 3, 4, 5, 6, 7};
 constexpr int16_t RESULT_COLUMN = 10;
 constexpr uint32_t NO_RESPONSE_PAUSE_MS = 3000;
 constexpr int16_t KEY_ESC = 27;
+// In place of the initialisation's result when a call was found up.
+constexpr const char* CALL_UP_TEXT = "Skipped, a call is up";
 
 // Owned by the entry point from start-up step 7 to the shut-down. The
 // modem is built in place: nothing is allocated once the port is open, and
@@ -121,7 +123,10 @@ void open_port_and_modem(const start_settings& settings)
                             PC8250_DEFAULT_IRQ);
     entry_modem = new (modem_storage) Modem(entry_port, "Hayes Compatible", script_path());
 
-    const char* answer = Modem::result_text(entry_modem->initialize());
+    // A call that is up goes on as it is: the initialisation would go to
+    // the remote as text.
+    const char* answer =
+        entry_modem->resume_call() ? CALL_UP_TEXT : Modem::result_text(entry_modem->initialize());
     move_to_next_row(RESULT_COLUMN);
     rt::fputs("Initialization:  ", rt::out);
     rt::fputs(answer, rt::out);

@@ -46,7 +46,8 @@ int32_t leading_long(const char* s) {
 
 Modem::Modem(RS232* port_, const char* modem_name, const char* script_name)
     : port(port_), definition(&modem_table[0]), connect_baud(0), protocol_on(0), compressing(0),
-      carrier_timeout(CARRIER_TIMEOUT_MS), tone_dial(1), auto_answer_left_on(0), answering_ring(0) {
+      carrier_timeout(CARRIER_TIMEOUT_MS), tone_dial(1), auto_answer_left_on(0), answering_ring(0),
+      in_call(0) {
     bool definition_read = false;
     if (script_mode) {
         char kept_name[MODEM_TEXT_MAX + 1];
@@ -116,6 +117,17 @@ int16_t Modem::rara_for_ok() {
     return MODEM_NO_RESPONSE;
 }
 
+void Modem::take_connect(const char* connect) {
+    in_call = 1;
+    if (definition->lock_baud) {
+        connect_baud = definition->init_baud;
+    } else {
+        // The speed starts behind "CONNECT" and one more character.
+        connect_baud = rt::strlen(connect) >= 8 ? leading_long(connect + 8) : 0;
+        if (connect_baud > 0) port->set_line(connect_baud, -1, -1, -1);
+    }
+}
+
 bool Modem::line_has(const char* line, const char* list) { return text_list_found_in(line, list); }
 
 int16_t Modem::rara_for_connect() {
@@ -137,13 +149,7 @@ int16_t Modem::rara_for_connect() {
         const char* connect = rt::strstr(line, "CONNECT");
         if (connect) {
             hang_up_at_end = 0;
-            if (definition->lock_baud) {
-                connect_baud = definition->init_baud;
-            } else {
-                // The speed starts behind "CONNECT" and one more character.
-                connect_baud = rt::strlen(connect) >= 8 ? leading_long(connect + 8) : 0;
-                if (connect_baud > 0) port->set_line(connect_baud, -1, -1, -1);
-            }
+            take_connect(connect);
             return MODEM_SUCCESS;
         }
         int16_t abort = check_abort();

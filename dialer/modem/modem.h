@@ -49,6 +49,18 @@ public:
     virtual void show_status();                 // the status report to standard output
 
     int16_t initialize();                       // 0, MODEM_NO_RESPONSE or MODEM_USER_ABORT
+    // Before the initialisation: a call that an earlier program left up.
+    // With carrier detect off, sends nothing and gives false. With it on,
+    // the Hayes escape tells a call from a modem in command state that
+    // holds carrier detect on (&C0): a modem in a call answers OK and holds
+    // the call, one in command state takes "+++" as no command. After the
+    // OK, ATO takes the modem back to the call and the result is true: the
+    // modem is then not to be initialised, which would go to the remote.
+    bool resume_call();
+    // A call is up: carrier detect is on, and the modem is in a call that
+    // resume_call found or a CONNECT brought, not hung up or initialised
+    // since. Carrier alone may be a modem that holds it on (&C0).
+    bool call_up();
     int16_t dial(const char* number);           // ATDT or ATDP and the number unchanged
     int16_t auto_answer();                      // ATS0=1
     int16_t answer();                           // ATA
@@ -91,6 +103,9 @@ public:
     // The last wait for a connection ended at a RING, answered with ATA:
     // the call may still come up. Cleared by the next wait and a hang-up.
     int16_t answering_ring;
+    // The modem is in a call (see call_up): set by resume_call and CONNECT,
+    // cleared by a successful initialisation or hang-up.
+    int16_t in_call;
 
 private:
     // Carrier detect off, or not reported by the port, within a short wait.
@@ -99,6 +114,8 @@ private:
     // place of one out of reach, which is said once on standard error.
     int32_t init_speed();
     void write(const char* text);
+    // After CONNECT: the speed it gives (or INITBAUD, with LOCKBAUD 1).
+    void take_connect(const char* connect);
     void pause(int32_t ms);
     // Moves what waits in the receive queue behind the read-ahead's bytes.
     // Returns the count.

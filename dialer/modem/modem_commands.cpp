@@ -27,7 +27,9 @@ int16_t Modem::initialize() {
     pause(WAKE_PAUSE_MS);
     write(definition->init);
     write("\r");
-    return rara_for_ok();
+    int16_t result = rara_for_ok();
+    if (result == MODEM_SUCCESS) in_call = 0;
+    return result;
 }
 
 int16_t Modem::dial(const char* number) {
@@ -70,6 +72,7 @@ int16_t Modem::hangup() {
             return MODEM_DISCONNECT_FAILED;
         }
     }
+    in_call = 0;
     if (auto_answer_left_on) end_auto_answer();
     port->set_line(init_speed(), -1, -1, -1);
     return MODEM_SUCCESS;

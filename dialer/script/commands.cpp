@@ -147,6 +147,8 @@ const char* wait_for_string(Modem& modem, const char* line)
 
 const char* wait_for_call(Modem& modem, const char* line)
 {
+    if (refused_for_call(modem, "waiting for a call"))
+        return DONE;
     ++call_watch;
     if (rt::strlen(line) < WAITFORCALL_WITH_TIME)
         rara_open_ended(modem);

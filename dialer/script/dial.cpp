@@ -26,6 +26,14 @@ void number_to_dial(const char* text, char* number, int size)
     number[length] = '\0';
 }
 
+bool refused_for_call(Modem& modem, const char* what, const char* number)
+{
+    if (!modem.call_up())
+        return false;
+    rt::printf("\n A call is up: not %s%s.\n", what, number);
+    return true;
+}
+
 int16_t dial_with_retries(Modem& modem, const char* text)
 {
     if (redial_count == 0)
@@ -34,6 +42,10 @@ int16_t dial_with_retries(Modem& modem, const char* text)
     number_to_dial(text, number, sizeof number);
     if (number[0] == '\0') {
         rt::fputs("\n\tOops: There is no number to dial.\n", rt::err);
+        return MODEM_NO_CONNECTION;
+    }
+    if (refused_for_call(modem, "dialling ", number)) {
+        redial_count = 0;   // the REDIAL count was this DIAL's
         return MODEM_NO_CONNECTION;
     }
     const int16_t total = redial_count;

@@ -9,8 +9,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "modem"))
 import harness  # noqa: E402
 import mkcfg  # noqa: E402
+import session  # noqa: E402
 
 HELP_TEXT = (
     "\n\n    Quorvane/DIAL  Version 1.50\n"
@@ -82,7 +84,7 @@ class StartupTest(harness.DosboxTestCase):
                 result = self.run_dos(
                     "PROG\\QVDIAL.EXE", "-TD",
                     files={"PROG/QVDIAL.EXE": program, where: record},
-                    setup=["SET PATH=Z:\\;c:\\bin\\", "KEYFEED.COM 3000 ESC 500 Q"],
+                    setup=["SET PATH=Z:\\;c:\\bin\\", f"KEYFEED.COM {session.after_start(3000)} ESC 500 Q"],
                     serial={1: modem.serial_line()})
                 self.assertExitCode(result, 0)
                 expected = dos_text(f"\nUsing the setup file {shown}\n\t### Demonstration Setup ###\n")

@@ -24,15 +24,18 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "serial"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "modem"))
 import qvload_runs as q  # noqa: E402
+import session  # noqa: E402
 import terminal_stream as ts  # noqa: E402
 
 RATE = 57600
-# Seconds from KEYFEED's installation: the dial at ts.DIAL_AT, the stream
-# ts.STREAM_AFTER_DIAL later; the hot key six seconds into a stream of about
-# 20 s, far enough from both ends for a loaded machine's timing.
+# Seconds from KEYFEED's installation: the dial at ts.DIAL_AT after the
+# start-up, the stream ts.STREAM_AFTER_DIAL later; the hot key six seconds
+# into a stream of about 20 s, far enough from both ends for a loaded
+# machine's timing.
 STREAM_BYTES = 2 * ts.FULL_COUNT
-HOT_KEY_AT = ts.DIAL_AT + ts.STREAM_AFTER_DIAL + 6.0
+HOT_KEY_AFTER_DIAL = ts.STREAM_AFTER_DIAL + 6.0
 MOST_LINES_LOST = 40
 # DOSBox's nullmodem holds the peer's bytes back while the UART's receive
 # FIFO is full, and after rxdelay ms of that throws away all it has been
@@ -49,17 +52,19 @@ class PackageTest(q.LoaderTestCase):
         data = ts.stream(STREAM_BYTES)
         sent = data.split(b"\r\n")[:-1]
         stream_s = len(data) * 10 / RATE * 1.2 + 2
-        keys = f"{int(ts.DIAL_AT * 1000)} \\eD 300 1\\r {int((ts.STREAM_AFTER_DIAL + stream_s) * 1000)} \\eQ"
+        dial_at = session.after_start(int(ts.DIAL_AT * 1000)) / 1000
+        keys = f"{int(dial_at * 1000)} \\eD 300 1\\r {int((ts.STREAM_AFTER_DIAL + stream_s) * 1000)} \\eQ"
         files = q.loader_files()
         files.update(ts.SETUP_FILES)
         with q.harness.ModemSimulator(ts.scenario(RATE, data), line_rate=RATE) as modem:
             result = self.run_dos(
                 "QVDIAL.EXE", "-T", files=files, serial={1: modem.serial_line(rxdelay=RX_HOLD_MS)},
                 setup=q.base_setup() + ["SET QVMSHOW=1", q.LOADER, f"KEYFEED.COM {keys}",
-                                        f"HOTKEY.COM {int(HOT_KEY_AT * 1000)}", q.probe("PIC", "BEFORE.TXT")],
+                                        f"HOTKEY.COM {int((dial_at + HOT_KEY_AFTER_DIAL) * 1000)}",
+                                        q.probe("PIC", "BEFORE.TXT")],
                 after=[q.probe("PIC", "AFTER.TXT"), "KEYFEED.COM 3000 x", "HOTKEY.COM 1500",
                        "PAUSE > NUL"],
-                capture_screen=True, time_limit=ts.DIAL_AT + ts.STREAM_AFTER_DIAL + stream_s + 40)
+                capture_screen=True, time_limit=dial_at + ts.STREAM_AFTER_DIAL + stream_s + 40)
         self.assertExitCode(result, 0)
         self.assertIn("POPUP1.TXT", result.files, "no pop-up over QVdial")
         self.assertIn("POPUP2.TXT", result.files, "no pop-up at the prompt")

@@ -22,6 +22,31 @@ INIT_COMMAND = "AT &F &C1 &D2"
 SETUP_FILES = {"QVCONFIG.CFG": mkcfg.setup_record(port=1, speed=2400)}
 
 
+# The start-up's escape where the line shows carrier detect: nothing sent
+# for 1.25 s, "+++", 1.25 s more, up to 2 s for an OK that a modem in
+# command state does not give, then the initialisation.
+START_ESCAPE_MS = 4500
+
+
+def carrier_held() -> bool:
+    """Whether the current test's machine shows carrier detect on whatever
+    the modem does: QEMU's serial socket reads MSR B0h all the time, while
+    DOSBox's nullmodem never shows it. Where it is held, QVdial's start-up
+    takes the escape first, which the simulator, in command state, echoes."""
+    return harness.current_machine()[0] == harness.FREEDOS
+
+
+def start_escape() -> bytes:
+    """What QVdial sends before its initialisation on this machine."""
+    return b"+++" if carrier_held() else b""
+
+
+def after_start(ms: int) -> int:
+    """ms of a key schedule or a clock that counts from the start-up, put
+    off by the escape where the machine takes it (with a second to spare)."""
+    return ms + (START_ESCAPE_MS + 1000 if carrier_held() else 0)
+
+
 def dos_bytes(written) -> bytes:
     """QVdial's own text as its text stream writes it; bytes (already what
     it shows) pass unchanged."""
@@ -53,8 +78,9 @@ def initialization(result: str, modem_bytes: bytes) -> bytes:
 
 
 def echoing_modem_ok() -> bytes:
-    """What an echoing modem sends back to the CR and the init command."""
-    return echoed("") + echoed(INIT_COMMAND) + reply("OK")
+    """What an echoing modem sends back to the start-up: the escape where
+    the machine takes it, the CR and the init command."""
+    return start_escape() + echoed("") + echoed(INIT_COMMAND) + reply("OK")
 
 
 def dial_attempt(number: str, attempt: int, total: int, modem_bytes: bytes, status: str) -> bytes:

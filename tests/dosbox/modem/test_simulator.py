@@ -56,7 +56,7 @@ class SimulatorSessionTest(harness.DosboxTestCase):
             "CONNECT 2400/ARQ",
             "         Status: Success",
         ], harness.screen_lines(result.screen))
-        self.assertEqual(b"\r" + INIT_LINE + b"ATDT555-0142\r",
+        self.assertEqual(session.start_escape() + b"\r" + INIT_LINE + b"ATDT555-0142\r",
                          session.line_bytes(modem_log, "dte>"), "what QVdial sent")
         self.assertIn(b"Welcome to the board.", session.line_bytes(modem_log, "<dte"),
                       "the simulator sent its greeting")
@@ -75,12 +75,12 @@ class SimulatorSessionTest(harness.DosboxTestCase):
         self.assertExitCode(result, 23)
         expected = session.initialization("No Response", b"") + session.NO_MODEM
         self.assertBytesEqual(session.dos_bytes(expected), result.stdout, "standard output")
-        self.assertEqual(b"\r" + INIT_LINE, session.line_bytes(modem_log, "dte>"),
+        self.assertEqual(session.start_escape() + b"\r" + INIT_LINE, session.line_bytes(modem_log, "dte>"),
                          "what QVdial sent to the silent line")
 
     def test_terminal_atz_then_escape_q(self):
         result, _ = self.run_with_modem(CALLS, "-T",
-                                        setup=["KEYFEED.COM 3000 ATZ\\r 1500 ESC 500 Q"])
+                                        setup=[f"KEYFEED.COM {session.after_start(3000)} ATZ\\r 1500 ESC 500 Q"])
         self.assertExitCode(result, 0)
         expected = (session.initialization("Success", session.echoing_modem_ok())
                     + session.ESCAPE_HINT
@@ -92,8 +92,9 @@ class SimulatorSessionTest(harness.DosboxTestCase):
         # The monitor (no mode option) shows the RING that comes 6 s after
         # power-on, long after the start-up's last byte: the simulator's
         # idle timeout waits for what its scenario still has to come.
-        result, _ = self.run_with_modem("ring-in after 6 rings 1\n", "QUIT", idle_timeout=2,
-                                        setup=["KEYFEED.COM 9000 ESC"])
+        ring_at = session.after_start(6000) / 1000
+        result, _ = self.run_with_modem(f"ring-in after {ring_at:g} rings 1\n", "QUIT", idle_timeout=2,
+                                        setup=[f"KEYFEED.COM {session.after_start(9000)} ESC"])
         self.assertExitCode(result, 0)
         expected = (session.initialization("Success", session.echoing_modem_ok())
                     + session.reply("RING"))

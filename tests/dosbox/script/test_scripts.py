@@ -11,8 +11,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "modem"))
 import harness  # noqa: E402
 import mkcfg  # noqa: E402
+import session  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[3]
 SAMPLES = REPO / "dialer" / "samples"
@@ -82,7 +84,8 @@ class ScriptTest(harness.DosboxTestCase):
         self.assertIn(" Dialing: 555-0142\t  Try #3 of 3\r\n", stdout)
         self.assertIn("\t Status: Success\r\n", stdout)
         # The definition's init string, three dials, and the text once connected.
-        self.assertEqual("\rAT &F E1 V1 &C1 &D2\r" + "ATDT555-0142\r" * 3 + "GUEST\r", sent)
+        self.assertEqual(session.start_escape().decode() + "\rAT &F E1 V1 &C1 &D2\r" + "ATDT555-0142\r" * 3
+                         + "GUEST\r", sent)
         first = result.files["CALLS.LOG"]
         self.assertRegex(first.decode("latin-1"), "^" + calls_log_pattern("09:15", "3/7/1994") + "$")
 
@@ -102,7 +105,7 @@ class ScriptTest(harness.DosboxTestCase):
 
         # No greeting: a key pressed during the wait ends the script with 45.
         scenario = "number 555-0142\n  attempt after 1 CONNECT 2400\n"
-        result, _ = self.run_script(script, scenario, setup=["KEYFEED.COM 8000 x"])
+        result, _ = self.run_script(script, scenario, setup=[f"KEYFEED.COM {session.after_start(8000)} x"])
         self.assertExitCode(result, 45)
         self.assertNotIn(b"Got the greeting", result.stdout)
         self.assertLess(result.wall_time, 30)
@@ -139,7 +142,9 @@ class ScriptTest(harness.DosboxTestCase):
 
     def test_wait_option_of_one_minute(self):
         with harness.ModemSimulator() as modem:
-            result = self.run_dos("QVDIAL.EXE", "-W1", files=SETUP_FILES, setup=["SETCLOCK.COM 10:00:48"],
+            # The first status line within 10:00:4x, after the start-up.
+            clock = 48 - (session.after_start(0) + 999) // 1000
+            result = self.run_dos("QVDIAL.EXE", "-W1", files=SETUP_FILES, setup=[f"SETCLOCK.COM 10:00:{clock:02d}"],
                                   serial={1: modem.serial_line()}, time_limit=TIME_LIMIT)
         self.assertExitCode(result, 0)
         stdout = result.stdout

@@ -291,4 +291,47 @@ TEST(ring_in, ata_with_no_caller_waits_s7_seconds) {
     EXPECT_EQ(bench.wait(1), "\r\nNO CARRIER\r\n");
 }
 
+// What carrier detect shows with &C0 (on whenever the modem is on) and &C1
+// (on for a call only): on hook, in a call, escaped from it, and after it.
+struct dcd_case {
+    const char* setting;
+    bool on_hook, in_call, escaped, after;
+};
+
+class dcd_setting : public ::testing::TestWithParam<dcd_case> {};
+
+TEST_P(dcd_setting, shows_the_call_or_stays_on) {
+    const dcd_case& c = GetParam();
+    modem_bench bench("number 1\n attempt CONNECT 2400\n");
+    bench.say(std::string("ATE0 ") + c.setting + "\r");
+    EXPECT_EQ(bench.modem->cd(), c.on_hook);
+    bench.say("ATD1\r");
+    bench.wait(2000);
+    EXPECT_EQ(bench.modem->cd(), c.in_call);
+    bench.wait(1000);
+    bench.say("+++");
+    EXPECT_EQ(bench.wait(1000), "\r\nOK\r\n");
+    EXPECT_EQ(bench.modem->cd(), c.escaped);
+    EXPECT_EQ(bench.say("ATH0\r"), "\r\nOK\r\n");
+    EXPECT_EQ(bench.modem->cd(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(table, dcd_setting,
+                         ::testing::Values(dcd_case{"&C0", true, true, true, true},
+                                           dcd_case{"&C1", false, true, true, false}));
+
+// On hook with carrier detect held on (&C0), "+++" framed by the guard time
+// is no escape: the modem echoes it as it echoes any text outside a command
+// and answers nothing; ATO then finds no call.
+TEST(escape, in_command_state_is_only_echoed) {
+    modem_bench bench;
+    EXPECT_TRUE(bench.modem->cd());
+    bench.wait(2000);
+    EXPECT_EQ(bench.say("+++"), "+++");
+    EXPECT_EQ(bench.wait(3000), "");
+    EXPECT_EQ(bench.modem->state(), modem_state::COMMAND);
+    EXPECT_EQ(bench.say("\rATO\r"), "\rATO\r\r\nNO CARRIER\r\n");
+    EXPECT_EQ(bench.say("AT\r"), "AT\r\r\nOK\r\n");
+}
+
 } // namespace

@@ -133,7 +133,7 @@ TEST_F(Commands, DialRetriesAsRedialSaysThenOnce)
     attach_modem("number 555-0142\n attempt BUSY\n attempt BUSY\n attempt CONNECT 2400\n"
                  "number 777\n attempt BUSY\n");
     sim::program_result result =
-        run_script("REDIAL 3\nDIAL 555-0142\nHANGUP\nDIAL 555 0142\nREDIAL 2\ndialx 777\nDIAL 777\n");
+        run_script("REDIAL 3\nDIAL 555-0142\nHANGUP\nDIAL 555 0142\nHANGUP\nREDIAL 2\ndialx 777\nDIAL 777\n");
     EXPECT_EQ(0, result.exit_code);
     const std::string out = result.out;
     for (const char* line : {" Dialing: 555-0142\t  Try #1 of 3\n", " Dialing: 555-0142\t  Try #2 of 3\n",
@@ -144,8 +144,8 @@ TEST_F(Commands, DialRetriesAsRedialSaysThenOnce)
     EXPECT_EQ(3u, count_of(sent(), "ATDT555-0142\r"));
     EXPECT_EQ(1u, count_of(sent(), "ATDT5550142\r"));
     EXPECT_EQ(3u, count_of(sent(), "ATDT777\r"));
-    // Both connections and the hangup.
-    EXPECT_EQ(3u, count_of(out, dos_text("\t Status: Success\n")));
+    // Both connections and their hang-ups.
+    EXPECT_EQ(4u, count_of(out, dos_text("\t Status: Success\n")));
     EXPECT_EQ(5u, count_of(out, dos_text("\t Status: No Connection\n")));
 }
 

@@ -39,11 +39,15 @@ protected:
         sim::reset();   // no UART event left pending
     }
 
-    // The modem simulator on COM1, powered on now with the scenario.
+    // The modem simulator on COM1, powered on now with the scenario. Its
+    // carrier detect follows the carrier (&C1), as QVdial's initialisation
+    // sets it: with the simulator's power-on &C0 every start-up would first
+    // take the escape that tells a held carrier from a call (tests/host/app).
+    // A defaults line of the scenario replaces this one.
     void attach_modem(const std::string& scenario_text = "")
     {
         std::string error;
-        ASSERT_TRUE(modemsim::parse_scenario(scenario_text, "test", world, error)) << error;
+        ASSERT_TRUE(modemsim::parse_scenario("defaults &C1\n" + scenario_text, "test", world, error)) << error;
         line.reset(new modemsim::modem_on_line(*sim::com_port(0), world, sim::now_us()));
     }
 
