@@ -9,6 +9,6 @@
 namespace sim {
 
 constexpr uint16_t LOADER_RESIDENT_PARAGRAPHS = 0x0114;
-constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x0264;
+constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x029B;
 
 } // namespace sim
