@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """The release's floppy image QVTOOLS.IMG mounted as A: in DOSBox and used
 as a user would, with C: the current drive: A:\\QVDIAL -? shows the help,
-A:\\RARA waits for a time given in double quotes, and A:\\QVDIAL runs the
-sample script A:\\CALLS.SCR against the modem simulator with the setup file
-of A: and its log written to C:. Nothing is written to the floppy."""
+A:\\QVSETUP shows the setup file of A:, A:\\RARA waits for a time given in
+double quotes, and A:\\QVDIAL runs the sample script A:\\CALLS.SCR against
+the modem simulator with the setup file of A: and its log written to C:.
+Nothing is written to the floppy."""
 
 import re
 import sys
-import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
@@ -36,6 +36,11 @@ class FloppyTest(harness.DosboxTestCase):
         self.assertIn(b"\r\n    Please read the QVDIAL.DOC manual for more information.\r\n",
                       result.stdout)
 
+    def test_qvsetup_from_a_shows_the_setup_file_beside_it(self):
+        result = self.run_floppy("A:\\QVSETUP")
+        self.assertExitCode(result, 0)
+        self.assertBytesEqual(b"Setup file A:\\QVCONFIG.CFG: COM1 at 2400 bit/s.\r\n", result.stdout)
+
     def test_rara_from_a_waits_for_a_time_in_double_quotes(self):
         result = self.run_floppy("A:\\RARA", '"9 30 PM"', setup=["SETCLOCK.COM 21:29:57"],
                                  capture_stdout=False, capture_screen=True, time_limit=20)
@@ -45,9 +50,8 @@ class FloppyTest(harness.DosboxTestCase):
         self.assertEqual("Quorvane/RARA completed successfully...", screen[RARA_END_ROW])
 
     def test_sample_script_from_a_dials_with_the_setup_file_of_a_and_logs_to_c(self):
-        with zipfile.ZipFile(release.dist_file(release.ZIP_NAME)) as archive:
-            scenario = archive.read("BOARD.SCN").decode("ascii")
-        with harness.ModemSimulator(scenario) as modem:
+        # The sample scripts' board, as the modem simulator plays it.
+        with harness.ModemSimulator(release.REPO / "dialer" / "samples" / "BOARD.SCN") as modem:
             result = self.run_floppy("A:\\QVDIAL", "-F", "A:\\CALLS.SCR",
                                      serial={1: modem.serial_line()}, time_limit=90)
             modem.close()
