@@ -1,8 +1,10 @@
 # Quorvane DOS tools: one tree, two builds.
 #   make dos          the DOS programs in build/dos (16-bit GCC, the project's runtime)
 #   make host         the host build against the simulated PC, with its tests
-#   make check        installs what is missing, builds both and the release, runs every test
-#   make check-host   only the host tests; make check-dosbox: only the DOSBox tests
+#   make check        installs what is missing, builds both and the release, runs every test:
+#                     host, DOSBox and (with the FreeDOS files, see README) FreeDOS in QEMU
+#   make check-host   only the host tests; make check-dosbox: only the DOSBox tests;
+#                     make check-freedos: only the FreeDOS tests
 #   make demo         QVdial, rara and qvload at work in DOSBox, headless, shown as printed
 #   make dist         the release in build/dist: QVTOOLS.ZIP and the floppy image QVTOOLS.IMG
 #   make bench        wall time of DOSBox end-to-end runs
@@ -18,9 +20,14 @@ DIST_DIR ?= build/dist
 # At most 8 jobs, fewer on a smaller machine.
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
 PYTHON ?= python3
+# The FreeDOS files (boot floppy, HIMEMX, JEMMEX) for the FreeDOS machine:
+# default ../shared/freedos from the project's root; the tests run elsewhere.
+ifdef QV_FREEDOS
+export QV_FREEDOS := $(abspath $(QV_FREEDOS))
+endif
 CTEST = cd $(HOST_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
-.PHONY: all deps dos host dist check check-host check-dosbox demo bench bench-serial bench-loader bench-stacks sizes clean
+.PHONY: all deps dos host dist check check-host check-dosbox check-freedos demo bench bench-serial bench-loader bench-stacks sizes clean
 
 all: dos host
 
@@ -40,17 +47,25 @@ dist: deps
 	@$(MAKE) --no-print-directory -f mk/dos.mk DOS_BUILD_DIR=$(DOS_BUILD_DIR) -j$(JOBS) programs
 	@DOS_BUILD_DIR=$(DOS_BUILD_DIR) DIST_DIR=$(DIST_DIR) PYTHON=$(PYTHON) sh tools/make-dist.sh
 
+# Says before and after the tests whether the FreeDOS ones run or are skipped.
+FREEDOS_STATUS = $(PYTHON) $(CURDIR)/tests/dosbox/freedos.py
+
 check: deps
 	@$(MAKE) --no-print-directory dos
 	@$(MAKE) --no-print-directory host
 	@$(MAKE) --no-print-directory dist
-	@$(CTEST)
+	@$(FREEDOS_STATUS)
+	@status=0; $(CTEST) || status=$$?; $(FREEDOS_STATUS); exit $$status
 
 check-host: host
-	@$(CTEST) -LE dosbox
+	@$(CTEST) -LE 'dosbox|freedos'
 
 check-dosbox: dos host dist
 	@$(CTEST) -L dosbox
+
+check-freedos: dos host
+	@$(FREEDOS_STATUS)
+	@$(CTEST) -L freedos
 
 demo: deps
 	@$(MAKE) --no-print-directory dos

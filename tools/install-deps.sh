@@ -4,8 +4,10 @@
 # apt-get's output. Runs as root, or through sudo when that exists.
 set -eu
 
+# qemu-system-x86, mtools and dosfstools: the FreeDOS machine of the
+# end-to-end tests (qemu-system-i386, mcopy, mkfs.fat).
 PACKAGES="make g++ g++-multilib binutils cmake libgtest-dev libgmock-dev googletest
-dosbox dosfstools mtools zip python3"
+dosbox qemu-system-x86 dosfstools mtools zip python3"
 
 missing=""
 for package in $PACKAGES; do

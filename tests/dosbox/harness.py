@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
-"""Runs one DOS program in DOSBox 0.74, headless, and collects what it did.
+"""Runs one DOS program headless on one of two machines and collects what it
+did: DOSBox 0.74 (its own built-in DOS), or QEMU booting FreeDOS (a real
+kernel and shell, with a memory setup: none, HIMEMX or JEMMEX; freedos.py).
 
-A run gets a temporary directory mounted as C:, the programs and files it
-needs copied there, a generated dosbox.conf and a RUN.BAT that runs the setup
-commands, then the program (standard output redirected to STDOUT.TXT), then
-an IF ERRORLEVEL chain that writes the exit code to EXITCODE.TXT, then the
-batch lines given to run after it, and optionally SCRDUMP to copy the text
-screen (standard error shows there) to SCREEN.TXT. DOSBox has a hard time
+A run gets a temporary directory that becomes C: (DOSBox mounts it; for
+FreeDOS it is copied onto a hard disk image and back), the programs and
+files it needs copied there, and a RUN.BAT that runs the setup commands,
+then the program (standard output redirected to STDOUT.TXT), then an IF
+ERRORLEVEL chain that writes the exit code to EXITCODE.TXT, then the batch
+lines given to run after it, and optionally SCRDUMP to copy the text screen
+(standard error shows there) to SCREEN.TXT. The emulator has a hard time
 limit; on expiry its whole process group is killed. Standard library only.
+
+Tests name the machines they apply to (DosboxTestCase.MACHINES, by default
+both) and, for FreeDOS, the memory setups (FREEDOS_SETUPS); harness.main()
+runs each test method once on each, reported as e.g.
+"test_help (...) [freedos/himemx]". While a test runs, run() and
+ModemSimulator() default to its machine.
 
 Library use (tests, benchmarks):
 
@@ -32,6 +41,7 @@ to that file, e.g. over QVdial's tests:
 from __future__ import annotations
 
 import argparse
+import contextlib
 import dataclasses
 import difflib
 import os
@@ -46,7 +56,10 @@ import threading
 import time
 import unittest
 from pathlib import Path
-from typing import Dict, Iterable, List, Mapping, Optional, Sequence, Union
+from typing import Dict, Iterable, Iterator, List, Mapping, Optional, Sequence, Tuple, Union
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import freedos  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 DEFAULT_DOS_DIR = REPO / "build" / "dos"
@@ -57,7 +70,9 @@ EXIT_FILE = "EXITCODE.TXT"
 STDOUT_FILE = "STDOUT.TXT"
 SCREEN_FILE = "SCREEN.TXT"
 SCREEN_DUMPER = "SCRDUMP.COM"
-RESERVED = {RUN_BAT, EXIT_FILE, STDOUT_FILE, SCREEN_FILE}
+# A floppy image given to run(): DOSBox mounts it from C:.
+FLOPPY_IMAGE = "FLOPPY.IMG"
+RESERVED = {RUN_BAT, EXIT_FILE, STDOUT_FILE, SCREEN_FILE, FLOPPY_IMAGE}
 
 DEFAULT_CYCLES = 5000
 DEFAULT_TIME_LIMIT = 30.0
@@ -71,7 +86,57 @@ STACK_PROBE_REPORT = "STKPROBE.TXT"
 
 
 class HarnessError(Exception):
-    """The run could not be set up or DOSBox could not be started."""
+    """The run could not be set up or the emulator could not be started."""
+
+
+# ---------------------------------------------------------------- machines
+
+DOSBOX = "dosbox"
+FREEDOS = "freedos"
+MACHINES = (DOSBOX, FREEDOS)
+FREEDOS_SETUPS = freedos.SETUP_NAMES     # "none", "himemx", "jemmex"
+
+# The machine that run() and ModemSimulator() use when not told: the one of
+# the test that runs now (tests of a file run one after another; helper
+# threads of a test see it too).
+_current: Tuple[str, str] = (DOSBOX, "none")
+
+
+def current_machine() -> Tuple[str, str]:
+    """(machine, FreeDOS memory setup) that runs take by default."""
+    return _current
+
+
+@contextlib.contextmanager
+def on_machine(machine: str, setup: str = "none") -> Iterator[None]:
+    """Runs inside the with block default to this machine and setup."""
+    global _current
+    check_machine(machine, setup)
+    before = _current
+    _current = (machine, setup)
+    try:
+        yield
+    finally:
+        _current = before
+
+
+def check_machine(machine: str, setup: Optional[str] = None) -> None:
+    if machine not in MACHINES:
+        raise HarnessError(f"machine {machine!r}: one of {', '.join(MACHINES)}")
+    if setup is not None and setup not in FREEDOS_SETUPS:
+        raise HarnessError(f"FreeDOS memory setup {setup!r}: one of {', '.join(FREEDOS_SETUPS)}")
+
+
+def floppy_drive(machine: Optional[str] = None) -> str:
+    """The drive letter of a floppy image given to run(floppy=...): A: on
+    DOSBox (IMGMOUNT), B: on FreeDOS, which boots from A:."""
+    return "A" if (machine or current_machine()[0]) == DOSBOX else "B"
+
+
+def freedos_missing() -> Optional[str]:
+    """Why FreeDOS runs cannot be made here ($QV_FREEDOS, else
+    ../shared/freedos), or None when they can."""
+    return freedos.missing()
 
 
 # ---------------------------------------------------------------- locations
@@ -185,6 +250,19 @@ class TcpPeer:
             raise HarnessError("the peer has no connection yet")
         self._conn.sendall(data)
 
+    def send_at_line_rate(self, data: bytes, bits_per_second: int) -> None:
+        """Sends data at bits_per_second / 10 bytes a second, for QEMU's raw
+        line, which hands bytes in as fast as the program reads them."""
+        start = time.monotonic()
+        sent = 0
+        while sent < len(data):
+            due = min(len(data), 1 + int((time.monotonic() - start) * bits_per_second / 10))
+            if due > sent:
+                self.send(data[sent:due])
+                sent = due
+            else:
+                time.sleep(0.001)
+
     def close(self) -> None:
         if self._closed:
             return
@@ -216,20 +294,30 @@ def modemsim_path() -> Path:
 
 class ModemSimulator:
     """The project's Hayes modem simulator (qvmodemsim) on a free loopback
-    port, for one DOSBox run: give serial={1: sim.serial_line()}. It serves
-    one connection; close() (or leaving the with block) ends it.
+    port, for one run: give serial={1: sim.serial_line()}. It serves one
+    connection; close() (or leaving the with block) ends it.
 
     scenario: the scenario file's text, or a host path to one. idle_timeout:
     the simulator ends after that many seconds without traffic once its modem
-    has nothing scheduled; a ring-in or result still to come keeps it."""
+    has nothing scheduled; a ring-in or result still to come keeps it.
+    machine: the run's machine (default: the current test's). DOSBox's line
+    speaks nullmodem escapes; QEMU's is raw bytes, taken as fast as the
+    program reads them, so for FreeDOS the simulator sends at line_rate
+    bit/s (default 2400, the setup file's usual speed)."""
 
     START_TIMEOUT = 10.0
+    DEFAULT_LINE_RATE = 2400
 
-    def __init__(self, scenario: Union[str, Path, None] = None, idle_timeout: int = 120) -> None:
+    def __init__(self, scenario: Union[str, Path, None] = None, idle_timeout: int = 120,
+                 machine: Optional[str] = None, line_rate: Optional[int] = None) -> None:
+        self.machine = machine or current_machine()[0]
+        check_machine(self.machine)
         self._dir = Path(tempfile.mkdtemp(prefix="qvmodemsim-"))
         self.log_path = self._dir / "modem.log"
         command = [str(modemsim_path()), "--port", "0", "--once",
                    "--idle-timeout", str(idle_timeout), "--log", str(self.log_path)]
+        if self.machine == FREEDOS:
+            command += ["--raw", "--line-rate", str(line_rate or self.DEFAULT_LINE_RATE)]
         if scenario is not None:
             if isinstance(scenario, Path):
                 scenario_path = scenario
@@ -364,7 +452,9 @@ def check_setup_line(line: str) -> None:
 
 
 def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
-               capture_stdout: bool, capture_screen: bool, after: Sequence[str] = ()) -> str:
+               capture_stdout: bool, capture_screen: bool, after: Sequence[str] = (),
+               last: str = "EXIT") -> str:
+    """RUN.BAT; last: its last line, which ends the machine's run."""
     for line in list(setup) + list(after):
         check_setup_line(line)
     lines = ["@ECHO OFF"]
@@ -374,7 +464,8 @@ def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
         lines.append("CLS")
     run_line = command_line(program, args)
     if capture_stdout:
-        run_line += f" > {STDOUT_FILE}"
+        # No blank before ">": FreeCOM would leave it in the command tail.
+        run_line += f"> {STDOUT_FILE}"
     lines.append(run_line)
     lines += errorlevel_chain(EXIT_FILE)
     # After the exit code is kept, before the screen is copied: a line that
@@ -382,7 +473,7 @@ def make_batch(program: str, args: Sequence[str], setup: Sequence[str],
     lines += list(after)
     if capture_screen:
         lines.append(f"{SCREEN_DUMPER} {SCREEN_FILE}")
-    lines.append("EXIT")
+    lines.append(last)
     return "\r\n".join(lines) + "\r\n"
 
 
@@ -487,14 +578,31 @@ class RunResult:
     stdout: Optional[bytes]      # bytes of the redirected standard output
     screen: Optional[bytes]      # SCRDUMP's copy of the text screen
     files: Dict[str, bytes]      # files created or changed, "SUB/NAME.EXT"
-    wall_time: float             # seconds DOSBox ran, start to exit
+    wall_time: float             # seconds the emulator ran, start to exit
     timed_out: bool
-    dosbox_log: str
+    dosbox_log: str              # the emulator's log (DOSBox's, or QEMU's)
     workdir: Optional[Path]      # kept directory, when asked to keep it
+    machine: str = DOSBOX
+    freedos_setup: Optional[str] = None   # the memory setup on FreeDOS
+    reset: bool = False          # the machine reset before the batch's end
+    screen_at_end: Optional[bytes] = None  # FreeDOS: the text screen when killed
+    floppy_changed: bool = False  # the floppy image given to run() was written
+
+    @property
+    def log(self) -> str:
+        return self.dosbox_log
+
+    def machine_name(self) -> str:
+        return "DOSBox" if self.machine == DOSBOX else f"FreeDOS ({self.freedos_setup}) in QEMU"
 
     def describe(self) -> str:
-        state = "time limit reached" if self.timed_out else f"exit code {self.exit_code}"
-        return f"{state}, DOSBox ran {self.wall_time:.2f} s"
+        if self.timed_out:
+            state = "time limit reached"
+        elif self.reset:
+            state = "the machine reset before the batch's end"
+        else:
+            state = f"exit code {self.exit_code}"
+        return f"{state}, {self.machine_name()} ran {self.wall_time:.2f} s"
 
 
 def _snapshot(root: Path) -> Dict[str, bytes]:
@@ -536,8 +644,13 @@ def run(program: str, *args: str,
         cycles: Union[int, str] = DEFAULT_CYCLES,
         time_limit: float = DEFAULT_TIME_LIMIT,
         dos_dir: Union[str, Path, None] = None,
-        keep: Optional[bool] = None) -> RunResult:
-    """Runs program with args in a fresh DOSBox.
+        keep: Optional[bool] = None,
+        machine: Optional[str] = None,
+        freedos_setup: Optional[str] = None,
+        floppy: Optional[Path] = None) -> RunResult:
+    """Runs program with args on a fresh machine: machine "dosbox" or
+    "freedos" (default: the current test's, see on_machine), FreeDOS with
+    memory setup freedos_setup ("none", "himemx", "jemmex").
 
     files: extra files for C:, name -> bytes, text (written as is) or a host
     path to copy; names may hold directories ("BIN/QVCONFIG.CFG").
@@ -546,12 +659,32 @@ def run(program: str, *args: str,
     program does, can be looked at there). Their first words, and the
     program, when they end in .COM or .EXE and are not among files, are
     copied from the DOS build. serial: {1: serial_nullmodem_to(port), ...}; ports
-    not given are disabled. keep: leave the directory in place (default:
-    $QV_DOSBOX_KEEP set)."""
-    dosbox = find_dosbox()
+    not given are disabled (on FreeDOS only lines to a listening TCP peer
+    exist). cycles: DOSBox's speed; FreeDOS runs take only the default.
+    floppy: a 1.44 MB image in the floppy drive floppy_drive() names, there
+    before the setup lines run.
+    keep: leave the directory in place (default: $QV_DOSBOX_KEEP set)."""
+    if machine is None:
+        machine, default_setup = current_machine()
+        freedos_setup = freedos_setup or default_setup
+    check_machine(machine, freedos_setup)
+    if machine == FREEDOS:
+        freedos_setup = freedos_setup or "none"
+        reason = freedos.missing()
+        if reason:
+            raise HarnessError(reason)
+        if cycles != DEFAULT_CYCLES:
+            raise HarnessError("cycles= is DOSBox's setting: a test that rests on it runs on "
+                               "DOSBox only (MACHINES = (\"dosbox\",))")
+        dosbox = ""
+    else:
+        freedos_setup = None
+        dosbox = find_dosbox()
     if keep is None:
         keep = bool(os.environ.get("QV_DOSBOX_KEEP"))
     files = dict(files or {})
+    if floppy is not None and machine == DOSBOX:
+        setup = [f"IMGMOUNT A {FLOPPY_IMAGE} -t floppy"] + list(setup)
     probe_log = os.environ.get("QV_STACK_PROBE")
     probe_ranges = stack_ranges(program, dos_dir) if probe_log else None
     if probe_ranges:
@@ -560,7 +693,7 @@ def run(program: str, *args: str,
         setup = list(setup) + [f"{STACK_PROBE} {probe_ranges}"]
         after = [f"{STACK_PROBE} > {STACK_PROBE_REPORT}"] + list(after)
 
-    root = Path(tempfile.mkdtemp(prefix="qvdosbox-"))
+    root = Path(tempfile.mkdtemp(prefix="qvdosbox-" if machine == DOSBOX else "qvfreedos-"))
     drive = root / "c"
     drive.mkdir()
     try:
@@ -587,36 +720,34 @@ def run(program: str, *args: str,
                 target.write_bytes(content.encode("latin-1"))
             else:
                 target.write_bytes(bytes(content))
+        floppy_copy = None
+        if floppy is not None:
+            floppy_copy = drive / FLOPPY_IMAGE if machine == DOSBOX else root / "b.img"
+            shutil.copyfile(floppy, floppy_copy)
+        last = "EXIT" if machine == DOSBOX else freedos.EXIT_LINE
         (drive / RUN_BAT).write_bytes(
-            make_batch(program, args, setup, capture_stdout, capture_screen, after).encode("latin-1"))
-        conf = root / "dosbox.conf"
-        conf.write_text(make_config(cycles, serial or {}))
+            make_batch(program, args, setup, capture_stdout, capture_screen, after, last)
+            .encode("latin-1"))
         before = _snapshot(drive)
-
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-        env.pop("DISPLAY", None)
-        log_path = root / "dosbox.log"
-        timed_out = False
-        with open(log_path, "wb") as log:
-            start = time.monotonic()
-            proc = subprocess.Popen(
-                [dosbox, "-conf", str(conf), "-c", f"mount c \"{drive}\"",
-                 "-c", "c:", "-c", RUN_BAT, "-c", "exit"],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                env=env, cwd=root, start_new_session=True)
+        reset = False
+        screen_at_end = None
+        if machine == FREEDOS:
             try:
-                proc.wait(timeout=time_limit)
-            except subprocess.TimeoutExpired:
-                timed_out = True
-                _kill_group(proc)
-            except BaseException:
-                _kill_group(proc)
-                raise
-            wall = time.monotonic() - start
-
-        if not log_path.is_file():
-            raise HarnessError(f"{root} was removed during the run by another process")
+                outcome = freedos.run(root, drive, RUN_BAT, freedos_setup, serial or {}, time_limit,
+                                      floppy_copy)
+            except freedos.FreeDosError as error:
+                raise HarnessError(str(error)) from None
+            timed_out = outcome.ended == "time limit"
+            reset = outcome.ended == "reset"
+            wall = outcome.wall_time
+            emulator_log = outcome.log
+            screen_at_end = outcome.screen_at_end
+        else:
+            timed_out, wall, emulator_log = _run_dosbox(dosbox, root, drive, cycles, serial or {},
+                                                        time_limit)
         left = _snapshot(drive)
+        floppy_changed = floppy_copy is not None and (
+            not floppy_copy.is_file() or floppy_copy.read_bytes() != Path(floppy).read_bytes())
         exit_code = None
         if not timed_out and EXIT_FILE in left:
             text = left[EXIT_FILE].strip()
@@ -634,13 +765,49 @@ def run(program: str, *args: str,
             files=changed,
             wall_time=wall,
             timed_out=timed_out,
-            dosbox_log=log_path.read_text(errors="replace"),
-            workdir=root if keep else None)
+            dosbox_log=emulator_log,
+            workdir=root if keep else None,
+            machine=machine,
+            freedos_setup=freedos_setup,
+            reset=reset,
+            screen_at_end=screen_at_end,
+            floppy_changed=floppy_changed)
     finally:
         if keep:
             print(f"harness: kept {root}", file=sys.stderr)
         else:
             shutil.rmtree(root, ignore_errors=True)
+
+
+def _run_dosbox(dosbox: str, root: Path, drive: Path, cycles: Union[int, str],
+                serial: Mapping[int, str], time_limit: float) -> Tuple[bool, float, str]:
+    """DOSBox with drive mounted as C: runs RUN.BAT; (timed out, wall time, log)."""
+    conf = root / "dosbox.conf"
+    conf.write_text(make_config(cycles, serial))
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    env.pop("DISPLAY", None)
+    log_path = root / "dosbox.log"
+    timed_out = False
+    with open(log_path, "wb") as log:
+        start = time.monotonic()
+        proc = subprocess.Popen(
+            [dosbox, "-conf", str(conf), "-c", f"mount c \"{drive}\"",
+             "-c", "c:", "-c", RUN_BAT, "-c", "exit"],
+            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            env=env, cwd=root, start_new_session=True)
+        try:
+            proc.wait(timeout=time_limit)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            _kill_group(proc)
+        except BaseException:
+            _kill_group(proc)
+            raise
+        wall = time.monotonic() - start
+
+    if not log_path.is_file():
+        raise HarnessError(f"{root} was removed during the run by another process")
+    return timed_out, wall, log_path.read_text(errors="replace")
 
 
 # ---------------------------------------------------------------- comparing
@@ -663,15 +830,65 @@ def text_diff(expected: bytes, actual: bytes, what: str = "output") -> str:
 
 
 class DosboxTestCase(unittest.TestCase):
-    """Base for DOSBox test files: run() and comparisons with clear diffs."""
+    """Base for the end-to-end test files: run_dos() on the test's machine
+    and comparisons with clear diffs.
+
+    MACHINES: the machines the class's tests apply to; by default a test of
+    the programs' behaviour runs on both. A test that rests on one
+    emulator's features (DOSBox's cycles=, IMGMOUNT, its nullmodem line
+    states, its soft modem; QEMU's fixed modem status B0h) names only that
+    one, with a comment why. FREEDOS_SETUPS: the FreeDOS memory setups it
+    runs in ("none", "himemx", "jemmex"). harness.main() makes one run of
+    each test method per machine and setup: self.machine and
+    self.freedos_setup say which."""
 
     maxDiff = None
+    MACHINES: Sequence[str] = MACHINES
+    FREEDOS_SETUPS: Sequence[str] = ("none",)
+
+    # Set on each test's copy by the loader; None: not expanded, DOSBox.
+    machine: Optional[str] = None
+    freedos_setup: Optional[str] = None
+
+    def machine_label(self) -> str:
+        machine = self.machine or DOSBOX
+        return f"{FREEDOS}/{self.freedos_setup}" if machine == FREEDOS else machine
+
+    def id(self) -> str:
+        return f"{super().id()}[{self.machine_label()}]"
+
+    def __str__(self) -> str:
+        return f"{super().__str__()} [{self.machine_label()}]"
+
+    def __eq__(self, other: object) -> bool:
+        return (super().__eq__(other) and isinstance(other, DosboxTestCase)
+                and (self.machine, self.freedos_setup) == (other.machine, other.freedos_setup))
+
+    def __hash__(self) -> int:
+        return hash((super().__hash__(), self.machine, self.freedos_setup))
+
+    def on_freedos(self) -> bool:
+        return self.machine == FREEDOS
+
+    def run(self, result=None):  # type: ignore[override]
+        machine = self.machine or DOSBOX
+        setup = self.freedos_setup or "none"
+        if machine == FREEDOS:
+            reason = freedos.missing()
+            if reason:
+                method = getattr(self, self._testMethodName)
+                setattr(self, self._testMethodName, unittest.skip(reason)(method))
+        with on_machine(machine, setup):
+            return super().run(result)
 
     def run_dos(self, program: str, *args: str, **kwargs: object) -> RunResult:
         result = run(program, *args, **kwargs)  # type: ignore[arg-type]
-        if result.timed_out:
+        if result.timed_out or result.reset:
+            at_end = ""
+            if result.screen_at_end is not None:
+                at_end = "\nscreen at the end:\n" + "\n".join(screen_lines(result.screen_at_end))
             self.fail(f"{program} {' '.join(args)}: {result.describe()}\n"
-                      f"DOSBox log:\n{result.dosbox_log}")
+                      f"{result.machine_name()} log:\n{result.dosbox_log}{at_end}")
         return result
 
     def assertBytesEqual(self, expected: bytes, actual: Optional[bytes], what: str = "output") -> None:
@@ -686,9 +903,132 @@ class DosboxTestCase(unittest.TestCase):
                       f"stdout: {result.stdout!r}\nscreen: {result.screen!r}")
 
 
+# The machines and setups main() runs: all that a class names, or those
+# chosen by --machine/--setup or $QV_MACHINE/$QV_FREEDOS_SETUP.
+_selected_machines: Optional[Sequence[str]] = None
+_selected_setups: Optional[Sequence[str]] = None
+
+
+def machines(*names: str, setups: Optional[Sequence[str]] = None):
+    """Decorator of one test method: the machines (and FreeDOS setups) it
+    runs on, in place of its class's MACHINES (and FREEDOS_SETUPS), e.g.
+    @harness.machines("dosbox") over a test of DOSBox's line states."""
+    for name in names:
+        check_machine(name)
+
+    def mark(method):
+        method.MACHINES = tuple(names)
+        if setups is not None:
+            method.FREEDOS_SETUPS = tuple(setups)
+        return method
+    return mark
+
+
+def machine_runs(cls: type, method_name: Optional[str] = None) -> List[Tuple[str, Optional[str]]]:
+    """(machine, setup) pairs a test class (or one of its methods) runs on,
+    before any selection."""
+    method = getattr(cls, method_name, None) if method_name else None
+    runs: List[Tuple[str, Optional[str]]] = []
+    for machine in getattr(method, "MACHINES", getattr(cls, "MACHINES", MACHINES)):
+        check_machine(machine)
+        if machine == FREEDOS:
+            for setup in getattr(method, "FREEDOS_SETUPS", getattr(cls, "FREEDOS_SETUPS", ("none",))):
+                check_machine(machine, setup)
+                runs.append((machine, setup))
+        else:
+            runs.append((machine, None))
+    return runs
+
+
+def _expand(test: unittest.TestCase) -> List[unittest.TestCase]:
+    if not isinstance(test, DosboxTestCase) or test.machine is not None:
+        return [test]
+    copies = []
+    for machine, setup in machine_runs(type(test), test._testMethodName):
+        if _selected_machines is not None and machine not in _selected_machines:
+            continue
+        if setup is not None and _selected_setups is not None and setup not in _selected_setups:
+            continue
+        copy = type(test)(test._testMethodName)
+        copy.machine, copy.freedos_setup = machine, setup
+        copies.append(copy)
+    return copies
+
+
+class MachineLoader(unittest.TestLoader):
+    """Loads each test of a DosboxTestCase once per machine and setup."""
+
+    def _expand_suite(self, suite: unittest.TestSuite) -> unittest.TestSuite:
+        out = self.suiteClass()
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                out.addTest(self._expand_suite(test))
+            else:
+                out.addTests(_expand(test))
+        return out
+
+    def loadTestsFromTestCase(self, testCaseClass):  # type: ignore[override]
+        suite = super().loadTestsFromTestCase(testCaseClass)
+        if not issubclass(testCaseClass, DosboxTestCase):
+            return suite
+        # Machine by machine: each machine's runs together.
+        tests = list(self._expand_suite(suite))
+        order = {run: n for n, run in enumerate([(DOSBOX, None)] + [
+            (FREEDOS, setup) for setup in FREEDOS_SETUPS])}
+        tests.sort(key=lambda t: order.get((t.machine, t.freedos_setup), 0))
+        return self.suiteClass(tests)
+
+    def loadTestsFromName(self, name, module=None):  # type: ignore[override]
+        return self._expand_suite(super().loadTestsFromName(name, module))
+
+
+SKIP_STATUS = 77   # ctest's SKIP_RETURN_CODE for the FreeDOS tests
+
+
 def main() -> None:
-    """Entry of a DOSBox test file."""
-    unittest.main(verbosity=2)
+    """Entry of a test file. Options before unittest's own:
+    --machine dosbox|freedos (repeatable; default both, or $QV_MACHINE),
+    --setup none|himemx|jemmex (repeatable; default the class's, or
+    $QV_FREEDOS_SETUP), --list-runs (print the machine/setup pairs of the
+    file's tests and end). When only FreeDOS is chosen and its files are
+    absent, says so and ends with status 77 (skipped)."""
+    global _selected_machines, _selected_setups
+    parser = argparse.ArgumentParser(add_help=False, allow_abbrev=False)
+    parser.add_argument("--machine", action="append", choices=MACHINES)
+    parser.add_argument("--setup", action="append", choices=FREEDOS_SETUPS)
+    parser.add_argument("--list-runs", action="store_true")
+    opts, rest = parser.parse_known_args(sys.argv[1:])
+    machines = opts.machine or [m for m in os.environ.get("QV_MACHINE", "").split(",") if m]
+    setups = opts.setup or [s for s in os.environ.get("QV_FREEDOS_SETUP", "").split(",") if s]
+    for m in machines:
+        check_machine(m)
+    for s in setups:
+        check_machine(FREEDOS, s)
+    _selected_machines = machines or None
+    _selected_setups = setups or None
+    module = sys.modules["__main__"]
+    if opts.list_runs:
+        for label in sorted(set(file_runs(module))):
+            print(label)
+        return
+    if _selected_machines == [FREEDOS]:
+        reason = freedos.missing()
+        if reason:
+            print(f"FreeDOS tests skipped: {reason}", file=sys.stderr)
+            sys.exit(SKIP_STATUS)
+    unittest.main(module=module, argv=[sys.argv[0]] + rest, testLoader=MachineLoader(), verbosity=2)
+
+
+def file_runs(module: object) -> List[str]:
+    """'dosbox' and 'freedos/SETUP' labels of the runs a test module's
+    classes make."""
+    labels = []
+    for value in vars(module).values():
+        if isinstance(value, type) and issubclass(value, DosboxTestCase) and value is not DosboxTestCase:
+            for method_name in unittest.TestLoader().getTestCaseNames(value):
+                for machine, setup in machine_runs(value, method_name):
+                    labels.append(machine if setup is None else f"{machine}/{setup}")
+    return labels
 
 
 # ---------------------------------------------------------------- command line
@@ -702,7 +1042,7 @@ def _parse_serial(text: str) -> tuple:
 
 def _cli(argv: Optional[Sequence[str]] = None) -> int:
     parser = argparse.ArgumentParser(
-        description="Run one DOS program in DOSBox headless and show what it did.",
+        description="Run one DOS program headless in DOSBox or FreeDOS and show what it did.",
         epilog="Exit status: the program's exit code; 124 when the time limit ended "
                "the run; 125 when the run could not be set up.")
     parser.add_argument("program", help="program of the DOS build, e.g. QVDIAL.EXE")
@@ -726,7 +1066,13 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
                              "('-' for none); a fresh one for each run")
     parser.add_argument("--modem-log", action="store_true",
                         help="show the modem simulator's log of the last run")
-    parser.add_argument("--cycles", default=DEFAULT_CYCLES, help="cycles=fixed N, or auto")
+    parser.add_argument("--machine", choices=MACHINES, default=DOSBOX,
+                        help="DOSBox, or QEMU booting FreeDOS (files in $QV_FREEDOS or ../shared/freedos)")
+    parser.add_argument("--setup-memory", dest="freedos_setup", choices=FREEDOS_SETUPS, default="none",
+                        help="FreeDOS's memory setup: none, HIMEMX (XMS) or JEMMEX (XMS, EMS, upper memory)")
+    parser.add_argument("--line-rate", type=int, default=None,
+                        help="FreeDOS: bit/s at which the modem simulator sends (default 2400)")
+    parser.add_argument("--cycles", default=DEFAULT_CYCLES, help="DOSBox: cycles=fixed N, or auto")
     parser.add_argument("--time-limit", type=float, default=DEFAULT_TIME_LIMIT)
     parser.add_argument("--keep", action="store_true", help="keep the temporary directory")
     parser.add_argument("--repeat", type=int, default=1, help="run N times and report each wall time")
@@ -739,22 +1085,25 @@ def _cli(argv: Optional[Sequence[str]] = None) -> int:
             parser.error(f"--file {item}: expected DOSNAME=HOSTPATH")
         files[name] = Path(host)
     screen = opts.screen or opts.no_redirect
+    cycles = opts.cycles if opts.cycles == "auto" else int(opts.cycles) if str(opts.cycles).isdigit() else opts.cycles
 
     def one_run() -> RunResult:
         serial = dict(opts.serial)
         if opts.modem_sim is None:
             return run(opts.program, *opts.args, files=files, setup=opts.setup, after=opts.after,
                        capture_stdout=not opts.no_redirect, capture_screen=screen,
-                       serial=serial, cycles=opts.cycles, time_limit=opts.time_limit,
-                       dos_dir=opts.dos_dir, keep=opts.keep)
+                       serial=serial, cycles=cycles, time_limit=opts.time_limit,
+                       dos_dir=opts.dos_dir, keep=opts.keep, machine=opts.machine,
+                       freedos_setup=opts.freedos_setup)
         scenario = None if opts.modem_sim == "-" else Path(opts.modem_sim)
-        with ModemSimulator(scenario) as modem:
+        with ModemSimulator(scenario, machine=opts.machine, line_rate=opts.line_rate) as modem:
             serial[1] = modem.serial_line()
             try:
                 return run(opts.program, *opts.args, files=files, setup=opts.setup, after=opts.after,
                            capture_stdout=not opts.no_redirect, capture_screen=screen,
-                           serial=serial, cycles=opts.cycles, time_limit=opts.time_limit,
-                           dos_dir=opts.dos_dir, keep=opts.keep)
+                           serial=serial, cycles=cycles, time_limit=opts.time_limit,
+                           dos_dir=opts.dos_dir, keep=opts.keep, machine=opts.machine,
+                           freedos_setup=opts.freedos_setup)
             finally:
                 modem.close()
                 modem_logs.append(modem.log_text())

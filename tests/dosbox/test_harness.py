@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Checks of the DOSBox harness itself, with tiny .COM programs assembled
-here, so that they run without the DOS build."""
+"""Checks of the harness itself on both machines, with tiny .COM programs
+assembled here, so that they run without the DOS build."""
 
 import concurrent.futures
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -93,6 +94,23 @@ class HarnessTest(harness.DosboxTestCase):
         self.assertBytesEqual(b"hello\r\n", result.stdout, "standard output")
         self.assertEqual({"SUB/NEW.DAT": b"\x00\x01data\xff"}, result.files)
 
+    def test_floppy_image_in_its_drive_and_whether_it_was_written(self):
+        with tempfile.TemporaryDirectory() as folder:
+            image = Path(folder) / "F.IMG"
+            hello = Path(folder) / "HELLO.TXT"
+            hello.write_bytes(b"on the floppy\r\n")
+            subprocess.run(["mkfs.fat", "-C", str(image), "1440"], check=True, capture_output=True)
+            subprocess.run(["mcopy", "-i", str(image), str(hello), "::"], check=True, capture_output=True)
+            drive = harness.floppy_drive()
+            read = self.run_dos("T.COM", files={"T.COM": exit_with(0)}, floppy=image,
+                                setup=[f"TYPE {drive}:\\HELLO.TXT > SEEN.TXT"])
+            self.assertEqual(b"on the floppy\r\n", read.files.get("SEEN.TXT"))
+            self.assertFalse(read.floppy_changed)
+            write = self.run_dos("W.COM", files={"W.COM": file_writer_program(f"{drive}:\\W.TXT", b"x", "")},
+                                 floppy=image)
+            self.assertExitCode(write, 0)
+            self.assertTrue(write.floppy_changed)
+
     def test_after_lines_run_once_the_exit_code_is_kept(self):
         # The after line's own exit code 0 must not replace the program's 3.
         result = self.run_dos("T.COM", files={"T.COM": exit_code_program(3),
@@ -143,6 +161,57 @@ class HarnessTest(harness.DosboxTestCase):
         log = modem.log_text()
         self.assertRegex(log, r"dte>.*A", log)
         self.assertRegex(log, r"<dte.*OK", log)
+
+
+def memory_managers_program():
+    """Exits with 1 for XMS (INT 2Fh AX=4300h gives 80h) plus 2 for EMS
+    (the device EMMXXXX0 opens)."""
+    def code(name):
+        return (bytes([0x30, 0xDB,                  # xor bl,bl
+                       0xB8, 0x00, 0x43,            # mov ax,4300h
+                       0xCD, 0x2F,                  # int 2Fh
+                       0x3C, 0x80,                  # cmp al,80h
+                       0x75, 0x03,                  # jne +3
+                       0x80, 0xCB, 0x01,            # or bl,1
+                       0xB8, 0x00, 0x3D,            # mov ax,3D00h
+                       0xBA]) + struct.pack("<H", name) +   # mov dx,name
+                bytes([0xCD, 0x21,                  # int 21h
+                       0x72, 0x03,                  # jc +3
+                       0x80, 0xCB, 0x02,            # or bl,2
+                       0x88, 0xD8,                  # mov al,bl
+                       0xB4, 0x4C,                  # mov ah,4Ch
+                       0xCD, 0x21]))                # int 21h
+    return com(code, b"EMMXXXX0\0")
+
+
+class FreeDosMachineTest(harness.DosboxTestCase):
+    """What only the FreeDOS machine has: memory setups, the screen of a
+    run that hangs."""
+
+    MACHINES = ("freedos",)
+    FREEDOS_SETUPS = harness.FREEDOS_SETUPS
+    # XMS + 2 * EMS of each setup.
+    MANAGERS = {"none": 0, "himemx": 1, "jemmex": 3}
+
+    def test_memory_setup_has_its_managers(self):
+        result = self.run_dos("MM.COM", files={"MM.COM": memory_managers_program()})
+        self.assertExitCode(result, self.MANAGERS[self.freedos_setup])
+        self.assertIn(f"FreeDOS ({self.freedos_setup})", result.describe())
+
+    @harness.machines("freedos", setups=("none",))
+    def test_screen_of_a_run_that_hangs_is_kept(self):
+        result = harness.run("HANG.COM", files={"HANG.COM": HANG}, setup=["ECHO before the hang"],
+                             time_limit=8)
+        self.assertTrue(result.timed_out)
+        self.assertIn("before the hang", harness.screen_lines(result.screen_at_end or b""))
+
+    @harness.machines("freedos", setups=("none",))
+    def test_dosbox_settings_are_refused(self):
+        cases = [({"cycles": 20000}, "cycles= is DOSBox's setting"),
+                 ({"serial": {1: harness.serial_softmodem(7000)}}, "is DOSBox's own")]
+        for options, message in cases:
+            with self.subTest(options=options), self.assertRaisesRegex(harness.HarnessError, message):
+                harness.run("T.COM", files={"T.COM": exit_with(0)}, **options)
 
 
 if __name__ == "__main__":

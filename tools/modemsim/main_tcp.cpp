@@ -1,5 +1,6 @@
 // qvmodemsim: the project's Hayes modem simulator served over loopback TCP
-// for DOSBox's nullmodem COM port. See README.md beside this file.
+// for DOSBox's nullmodem COM port, or QEMU's raw serial socket. See
+// README.md beside this file.
 #include "scenario.h"
 #include "tcp_server.h"
 
@@ -13,13 +14,17 @@ namespace {
 
 const char USAGE[] =
     "usage: qvmodemsim --port N [--scenario FILE] [--log FILE] [--once] [--idle-timeout S]\n"
+    "                  [--raw [--line-rate BPS]]\n"
     "  --port N          listen on 127.0.0.1:N (0 = any free port); the port is\n"
     "                    printed on the first line of standard output\n"
     "  --scenario FILE   what dialled numbers and incoming calls do\n"
     "  --log FILE        every byte each way, with times\n"
     "  --once            end when the first connection closes\n"
     "  --idle-timeout S  end after S seconds without traffic and with nothing\n"
-    "                    scheduled, such as a ring-in (default 300)\n";
+    "                    scheduled, such as a ring-in (default 300)\n"
+    "  --raw             plain bytes both ways (QEMU's serial socket), no DOSBox\n"
+    "                    nullmodem escapes; output paced at the line rate\n"
+    "  --line-rate BPS   bit/s of the raw line (default 2400): BPS/10 bytes a second\n";
 
 bool parse_number(const char* text, unsigned long max, unsigned long& out) {
     if (!text || !*text) return false;
@@ -35,6 +40,7 @@ int main(int argc, char** argv) {
     modemsim::tcp_options options;
     std::string scenario_path;
     bool have_port = false;
+    bool have_rate = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -52,6 +58,12 @@ int main(int argc, char** argv) {
         } else if (strcmp(arg, "--log") == 0 && value) {
             options.log_path = value;
             ++i;
+        } else if (strcmp(arg, "--line-rate") == 0 && parse_number(value, 1000000, n) && n >= 50) {
+            options.line_rate = static_cast<uint32_t>(n);
+            have_rate = true;
+            ++i;
+        } else if (strcmp(arg, "--raw") == 0) {
+            options.raw = true;
         } else if (strcmp(arg, "--once") == 0) {
             options.once = true;
         } else if (strcmp(arg, "--help") == 0) {
@@ -64,6 +76,10 @@ int main(int argc, char** argv) {
     }
     if (!have_port) {
         fprintf(stderr, "qvmodemsim: --port is required\n%s", USAGE);
+        return 2;
+    }
+    if (have_rate && !options.raw) {
+        fprintf(stderr, "qvmodemsim: --line-rate is for a --raw line (DOSBox paces its own)\n%s", USAGE);
         return 2;
     }
     modemsim::scenario world;

@@ -1,6 +1,7 @@
 #include "tcp_server.h"
 
 #include "hayes_modem.h"
+#include "line_pacer.h"
 #include "nullmodem_codec.h"
 
 #include <arpa/inet.h>
@@ -83,14 +84,61 @@ bool send_all(int fd, const std::string& data) {
 
 enum class session_end { CLOSED, IDLE, STOPPED };
 
-// One DOSBox connection with a freshly powered-on modem.
+// The stream's framing: DOSBox's nullmodem escapes, or QEMU's raw bytes
+// sent at the line rate.
+class line_transport {
+public:
+    explicit line_transport(const tcp_options& options)
+        : raw_(options.raw), pacer_(options.line_rate) {}
+
+    bool raw() const { return raw_; }
+    // Splits what arrived into data bytes and line states.
+    void decode(const uint8_t* bytes, size_t n, std::vector<nullmodem_decoder::item>& out) {
+        if (!raw_) {
+            decoder_.feed(bytes, n, out);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) out.push_back(nullmodem_decoder::item{false, bytes[i]});
+    }
+    // Queues data for the PC at now_ms.
+    void queue(const std::string& data, uint64_t now_ms) {
+        if (raw_) pacer_.push(data, now_ms);
+        else waiting_ += data;
+    }
+    // The data due by now_ms, taken from the queue: all of it for DOSBox,
+    // which paces the line itself.
+    std::string due(uint64_t now_ms) {
+        if (raw_) return pacer_.take_due(now_ms);
+        std::string out;
+        out.swap(waiting_);
+        return out;
+    }
+    std::string encode(const std::string& data) const {
+        return raw_ ? data : nullmodem_encode_data(data);
+    }
+    bool pending() const { return raw_ ? pacer_.pending() : !waiting_.empty(); }
+    // How long the connection may wait for input before output is due.
+    int poll_ms(uint64_t now_ms, int step_ms) const {
+        if (!pending()) return step_ms;
+        uint64_t next = raw_ ? pacer_.ms_to_next(now_ms) : 0;
+        return next < static_cast<uint64_t>(step_ms) ? static_cast<int>(next) : step_ms;
+    }
+
+private:
+    bool raw_;
+    nullmodem_decoder decoder_;
+    line_pacer pacer_;
+    std::string waiting_;
+};
+
+// One connection with a freshly powered-on modem.
 session_end serve_connection(int fd, const scenario& world, const tcp_options& options,
                              uint64_t start_ms, byte_log& log) {
     uint64_t now = monotonic_ms() - start_ms;
     hayes_modem modem(world, now);
     std::string to_dte;
     modem.set_output([&](const std::string& bytes) { to_dte += bytes; });
-    nullmodem_decoder decoder;
+    line_transport line(options);
     std::vector<nullmodem_decoder::item> items;
     // The idle timeout counts from the last byte either way or the last
     // moment the modem still had something scheduled: a ring-in, a dial
@@ -98,14 +146,24 @@ session_end serve_connection(int fd, const scenario& world, const tcp_options& o
     uint64_t quiet_since = now;
     bool cd = modem.cd(), ri = modem.ri();
 
-    // The modem is powered: CTS and DSR on (DOSBox starts them off).
-    if (world.powered && !send_all(fd, nullmodem_encode_lines(true, true))) return session_end::CLOSED;
-    log.note(now, "lines>", world.powered ? "CTS=1 DSR=1" : "modem powered off");
+    if (line.raw()) {
+        // QEMU's socket carries no line states: its UART shows CTS, DSR and
+        // CD on whatever happens, and DTR and RTS are taken as the PC's
+        // program holds them while it has the port open, on.
+        modem.set_dtr(true);
+        modem.set_rts(true);
+        log.note(now, "lines", "raw line at " + std::to_string(options.line_rate) +
+                                   " bit/s: DTR and RTS taken as on");
+    } else {
+        // The modem is powered: CTS and DSR on (DOSBox starts them off).
+        if (world.powered && !send_all(fd, nullmodem_encode_lines(true, true))) return session_end::CLOSED;
+        log.note(now, "lines>", world.powered ? "CTS=1 DSR=1" : "modem powered off");
+    }
 
     for (;;) {
         if (stop_requested) return session_end::STOPPED;
         pollfd p = {fd, POLLIN, 0};
-        int ready = poll(&p, 1, POLL_STEP_MS);
+        int ready = poll(&p, 1, line.poll_ms(monotonic_ms() - start_ms, POLL_STEP_MS));
         if (ready < 0 && errno != EINTR) return session_end::CLOSED;
         now = monotonic_ms() - start_ms;
         modem.advance_to(now);
@@ -115,7 +173,7 @@ session_end serve_connection(int fd, const scenario& world, const tcp_options& o
             if (n <= 0) return session_end::CLOSED;
             quiet_since = now;
             items.clear();
-            decoder.feed(buf, static_cast<size_t>(n), items);
+            line.decode(buf, static_cast<size_t>(n), items);
             std::string data;
             for (const auto& it : items) {
                 if (!it.is_lines) {
@@ -141,11 +199,15 @@ session_end serve_connection(int fd, const scenario& world, const tcp_options& o
             log.note(now, "modem", std::string("CD=") + (cd ? "1" : "0") + " RI=" + (ri ? "1" : "0"));
         }
         if (!to_dte.empty()) {
+            // Logged as the modem sends it; a raw line puts it on the wire
+            // over the following character times.
             log.bytes(now, "<dte", to_dte);
-            if (!send_all(fd, nullmodem_encode_data(to_dte))) return session_end::CLOSED;
+            line.queue(to_dte, now);
             to_dte.clear();
-            quiet_since = now;
         }
+        std::string due = line.due(now);
+        if (!due.empty() && !send_all(fd, line.encode(due))) return session_end::CLOSED;
+        if (line.pending() || !due.empty()) quiet_since = now;
         if (modem.next_event_ms() != UINT64_MAX) quiet_since = now;
         if (now - quiet_since >= options.idle_timeout_s * 1000ull) return session_end::IDLE;
     }

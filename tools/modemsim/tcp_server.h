@@ -1,5 +1,6 @@
 // The simulated modem served over loopback TCP as the peer of DOSBox's
-// nullmodem COM port (`serial1=nullmodem server:127.0.0.1 port:N`).
+// nullmodem COM port (`serial1=nullmodem server:127.0.0.1 port:N`), or of
+// QEMU's raw serial socket (`-serial tcp:127.0.0.1:N`).
 #pragma once
 #include "scenario.h"
 
@@ -14,6 +15,9 @@ struct tcp_options {
     bool once = false;             // end when the first connection closes
     uint32_t idle_timeout_s = 300; // end after this long without traffic and
                                    // with nothing scheduled in the modem
+    bool raw = false;              // plain bytes both ways (QEMU), no nullmodem
+                                   // escapes; output paced at line_rate
+    uint32_t line_rate = 2400;     // bit/s of the raw line
 };
 
 // Listens on 127.0.0.1, writes the port number and a newline to standard

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""QVDIAL.EXE's start-up in DOSBox: the help screen, a missing setup file,
+"""QVDIAL.EXE's start-up, in DOSBox and on FreeDOS: the help screen, a missing setup file,
 a missing script file, the setup file found through DOS's environment, a
 large environment (started by ENVRUN)."""
 

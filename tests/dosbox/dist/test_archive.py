@@ -39,6 +39,8 @@ def crlf(data: bytes) -> bytes:
 
 
 class ReleaseTest(harness.DosboxTestCase):
+    # The files only, no DOS run: checked once.
+    MACHINES = ("dosbox",)
 
     @classmethod
     def setUpClass(cls):

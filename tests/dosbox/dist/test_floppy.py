@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The release's floppy image QVTOOLS.IMG mounted as A: in DOSBox and used
-as a user would, with C: the current drive: A:\\QVDIAL -? shows the help,
-A:\\QVSETUP shows the setup file of A:, A:\\RARA waits for a time given in
-double quotes, and A:\\QVDIAL runs the sample script A:\\CALLS.SCR against
-the modem simulator with the setup file of A: and its log written to C:.
-Nothing is written to the floppy."""
+"""The release's floppy image QVTOOLS.IMG in a floppy drive, used as a user
+would, with C: the current drive: A: in DOSBox (IMGMOUNT), B: on FreeDOS,
+which boots from A:. QVDIAL -? from the floppy shows the help, QVSETUP
+shows the floppy's setup file, RARA waits for a time given in double
+quotes, and QVDIAL runs the sample script CALLS.SCR of the floppy against
+the modem simulator with the setup file of the floppy and its log written
+to C:. Nothing is written to the floppy."""
 
 import re
 import sys
@@ -14,45 +15,47 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import harness  # noqa: E402
 import release  # noqa: E402
 
-IMAGE = "QVTOOLS.IMG"
-MOUNT = f"IMGMOUNT A {IMAGE} -t floppy"
 # The screen rows of RARA's wait, counted from 0.
 RARA_TARGET_ROW, RARA_END_ROW = 8, 15
 
 
 class FloppyTest(harness.DosboxTestCase):
 
-    def run_floppy(self, program, *args, setup=(), **kwargs):
-        result = self.run_dos(program, *args, files={IMAGE: release.dist_file(release.IMAGE_NAME)},
-                              setup=[MOUNT] + list(setup), **kwargs)
-        self.assertNotIn(IMAGE, result.files, "the floppy was written to")
+    def run_floppy(self, program, *args, **kwargs):
+        drive = harness.floppy_drive()
+        args = [a.replace("<F>", drive) for a in args]
+        result = self.run_dos(program.replace("<F>", drive), *args,
+                              floppy=release.dist_file(release.IMAGE_NAME), **kwargs)
+        self.assertFalse(result.floppy_changed, "the floppy was written to")
         return result
 
-    def test_qvdial_help_from_a(self):
-        result = self.run_floppy("A:\\QVDIAL", "-?")
+    def test_qvdial_help_from_the_floppy(self):
+        result = self.run_floppy("<F>:\\QVDIAL", "-?")
         self.assertExitCode(result, 0)
         self.assertTrue(result.stdout.startswith(b"\r\n\r\n    Quorvane/DIAL  Version 1.50\r\n"),
                         result.stdout)
         self.assertIn(b"\r\n    Please read the QVDIAL.DOC manual for more information.\r\n",
                       result.stdout)
 
-    def test_qvsetup_from_a_shows_the_setup_file_beside_it(self):
-        result = self.run_floppy("A:\\QVSETUP")
+    def test_qvsetup_from_the_floppy_shows_the_setup_file_beside_it(self):
+        result = self.run_floppy("<F>:\\QVSETUP")
         self.assertExitCode(result, 0)
-        self.assertBytesEqual(b"Setup file A:\\QVCONFIG.CFG: COM1 at 2400 bit/s.\r\n", result.stdout)
+        drive = harness.floppy_drive().encode("ascii")
+        self.assertBytesEqual(b"Setup file " + drive + b":\\QVCONFIG.CFG: COM1 at 2400 bit/s.\r\n",
+                              result.stdout)
 
-    def test_rara_from_a_waits_for_a_time_in_double_quotes(self):
-        result = self.run_floppy("A:\\RARA", '"9 30 PM"', setup=["SETCLOCK.COM 21:29:57"],
+    def test_rara_from_the_floppy_waits_for_a_time_in_double_quotes(self):
+        result = self.run_floppy("<F>:\\RARA", '"9 30 PM"', setup=["SETCLOCK.COM 21:29:57"],
                                  capture_stdout=False, capture_screen=True, time_limit=20)
         self.assertExitCode(result, 0)
         screen = harness.screen_lines(result.screen or b"") + [""] * 25
         self.assertEqual("Waiting until: 21:30:00  [  9:30 PM ]", screen[RARA_TARGET_ROW])
         self.assertEqual("Quorvane/RARA completed successfully...", screen[RARA_END_ROW])
 
-    def test_sample_script_from_a_dials_with_the_setup_file_of_a_and_logs_to_c(self):
+    def test_sample_script_from_the_floppy_dials_with_its_setup_file_and_logs_to_c(self):
         # The sample scripts' board, as the modem simulator plays it.
         with harness.ModemSimulator(release.REPO / "dialer" / "samples" / "BOARD.SCN") as modem:
-            result = self.run_floppy("A:\\QVDIAL", "-F", "A:\\CALLS.SCR",
+            result = self.run_floppy("<F>:\\QVDIAL", "-F", "<F>:\\CALLS.SCR",
                                      serial={1: modem.serial_line()}, time_limit=90)
             modem.close()
         self.assertExitCode(result, 0)

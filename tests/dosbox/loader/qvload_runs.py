@@ -172,6 +172,10 @@ class LoaderTestCase(harness.DosboxTestCase):
     """run_loader: qvload (with QVM.EXE beside it) as the program, so that its
     exit code is kept; its screen is always copied."""
 
+    # qvload's tests are ported to FreeDOS (its shell's blocks after the
+    # loader, upper memory) apart from this change; until then DOSBox only.
+    MACHINES = ("dosbox",)
+
     def run_loader(self, *args: str, setup=(), after=(), files: Optional[dict] = None,
                    with_main_program: bool = True, time_limit: float = 60, **kwargs):
         all_files = loader_files(with_main_program=with_main_program)

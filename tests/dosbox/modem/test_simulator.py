@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""QVDIAL.EXE in DOSBox on COM1 against the project's modem simulator over
-the nullmodem: a -D dial that connects, one that finds the line busy (code
+"""QVDIAL.EXE on COM1 against the project's modem simulator, over DOSBox's
+nullmodem and over QEMU's serial socket on FreeDOS: a -D dial that connects, one that finds the line busy (code
 45), a modem that is not there, the terminal of -T with typed keys, and a
 ring that comes after more silence than the simulator's idle timeout.
 

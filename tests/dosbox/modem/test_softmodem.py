@@ -155,6 +155,8 @@ def typed_line(text):
 
 
 class SoftmodemTest(harness.DosboxTestCase):
+    # DOSBox's own soft modem (serial1=modem) is the modem here.
+    MACHINES = ("dosbox",)
 
     def run_on_softmodem(self, *args, listen_port=None, program="QVDIAL.EXE", **kwargs):
         port = listen_port or harness.free_tcp_port()

@@ -1,7 +1,7 @@
 // SHOWTIME [ms]
 // Writes the DOS date and time, pauses ms milliseconds with the console's
 // pause, then writes the time again and how many BIOS timer ticks the pause
-// took (0040:006Ch, 18.2 a second).
+// took (0040:006Ch, 18.2 a second), across midnight too.
 #include "rt/console.h"
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint16_t BIOS_DATA_SEGMENT = 0x0040;
 constexpr uint16_t BIOS_TICKS = 0x006C;      // 32-bit count since midnight
+// A real BIOS starts the count again at midnight (DOSBox's runs on past it).
+constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
 
 uint32_t bios_ticks()
 {
@@ -39,6 +41,7 @@ int main(int argc, char** argv)
         rt::con::pause_ms(uint32_t(rt::atol(argv[1])));
         uint32_t after = bios_ticks();
         show_time("after");
+        if (after < before) after += TICKS_PER_DAY;
         rt::printf("ticks %ld\n", long(after - before));
     }
     return 0;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The DOS runtime and the test programs, in DOSBox: start-up, formats, text
+"""The DOS runtime and the test programs, on both machines: start-up, formats, text
 files, heap and exit (RTCHECK.EXE); the clock (SETCLOCK, SHOWTIME); typed
 keys (KEYFEED, KEYECHO, MEMINFO); the screen (SCRNOPS, SCRDUMP)."""
 
@@ -24,7 +24,7 @@ argv[3] [three]
 tail [ 7 two  three]
 path ends RTCHECK.EXE
 argv0 same 1
-COMSPEC Z:\\COMMAND.COM
+COMSPEC <SHELL>
 RTVAR hello
 cwd C:\\
 [-12] [   34] [56   ] [-0078] [07] [03] [0]
@@ -58,7 +58,10 @@ class RuntimeTest(harness.DosboxTestCase):
         # 1000-byte blocks: the arena between the program and its stack is
         # tens of KB, and all of it comes back after the frees.
         self.assertGreater(int(blocks.group(1)), 20)
-        expected = dos_text(RTCHECK_OUTPUT.replace("<N>", blocks.group(1).decode()))
+        # DOSBox's shell is on its drive Z:, FreeDOS's on the boot floppy.
+        shell = "A:\\COMMAND.COM" if self.on_freedos() else "Z:\\COMMAND.COM"
+        expected = dos_text(RTCHECK_OUTPUT.replace("<N>", blocks.group(1).decode())
+                            .replace("<SHELL>", shell))
         self.assertBytesEqual(expected, result.stdout)
         self.assertEqual(b"line one\r\nline two 2\r\nno newline appended\r\n",
                          result.files["RTCHECK.TXT"])
@@ -71,8 +74,9 @@ class RuntimeTest(harness.DosboxTestCase):
         self.assertRegex(result.stdout, rb"^date 3/7/1994\r\ntime 13:45:3[01]\.\d\d\r\n$")
 
     def test_pause_across_midnight(self):
-        # DOSBox's clock goes on past 24:00:00; the pause must neither end
-        # early nor wait for a time of day that never comes.
+        # DOSBox's clock goes on past 24:00:00, FreeDOS's starts again at
+        # 00:00:00; the pause must neither end early nor wait for a time of
+        # day that never comes.
         result = self.run_dos("SHOWTIME.COM", "3000", setup=["SETCLOCK.COM 23:59:58"])
         self.assertExitCode(result, 0)
         match = re.search(rb"after (\d\d):\d\d:\d\d\.\d\d\r\nticks (\d+)", result.stdout)

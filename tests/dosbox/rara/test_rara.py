@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""RARA.EXE in DOSBox: a wait that comes to its time, a wait cancelled with
+"""RARA.EXE, in DOSBox and on FreeDOS: a wait that comes to its time, a wait cancelled with
 ESC or Ctrl-C, a time it refuses; the screen as SCRDUMP copies it. BRKPROBE:
 the break handler in real mode."""
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""QVDIAL.EXE running dialer scripts in DOSBox against the project's modem
-simulator over the nullmodem: the shipped CALLS.SCR with its log (run twice),
+"""QVDIAL.EXE running dialer scripts, in DOSBox and on FreeDOS, against the
+project's modem simulator: the shipped CALLS.SCR with its log (run twice),
 WAITFORSTRING (also of a greeting that comes with the CONNECT), WAITFORCALL
 with a call ringing in, RARA until a time of day and -W1. The DOS clock is
 set by SETCLOCK before each run; keys come from KEYFEED."""

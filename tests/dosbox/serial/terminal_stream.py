@@ -1,8 +1,10 @@
-"""QVdial's terminal receiving a long board screen in DOSBox: the modem
-simulator connects at the given speed and sends a stream of numbered lines,
-and QVDIAL.EXE -T, driven by KEYFEED (ESC D to dial, ESC Q to leave), shows
-it. Standard output is redirected, so the capture holds every byte shown.
-Used by the terminal test and the serial benchmark."""
+"""QVdial's terminal receiving a long board screen: the modem simulator
+connects at the given speed and sends a stream of numbered lines, and
+QVDIAL.EXE -T, driven by KEYFEED (ESC D to dial, ESC Q to leave), shows it.
+Standard output is redirected, so the capture holds every byte shown. On
+DOSBox the emulated line paces the bytes; on FreeDOS the simulator sends
+them at the connection's rate. Used by the terminal test and the serial
+benchmark."""
 
 from __future__ import annotations
 
@@ -60,17 +62,21 @@ class Showing:
         return sum(1 for line in self.sent.split(b"\r\n") if line and line in shown)
 
 
-def run(rate: int, cycles: Union[int, str] = "auto", count: int = FULL_COUNT) -> Showing:
+def run(rate: int, cycles: Union[int, str] = "auto", count: int = FULL_COUNT,
+        machine: Optional[str] = None) -> Showing:
+    """One run on machine (default: the current test's); cycles is DOSBox's."""
+    machine = machine or harness.current_machine()[0]
     data = stream(count)
     # Time for the bytes at the line rate, with DOSBox's receive pace and a
     # margin, before ESC Q leaves the terminal.
     stream_s = len(data) * 10 / rate * 1.2 + 2
     leave_ms = int((STREAM_AFTER_DIAL + stream_s) * 1000)
     keys = f"{int(DIAL_AT * 1000)} \\eD 300 1\\r {leave_ms} \\eQ"
-    with harness.ModemSimulator(scenario(rate, data)) as modem:
+    speed = {"cycles": cycles} if machine == harness.DOSBOX else {}
+    with harness.ModemSimulator(scenario(rate, data), machine=machine, line_rate=rate) as modem:
         result = harness.run("QVDIAL.EXE", "-T", files=SETUP_FILES, setup=[f"KEYFEED.COM {keys}"],
-                             serial={1: modem.serial_line()}, cycles=cycles,
-                             time_limit=DIAL_AT + STREAM_AFTER_DIAL + stream_s + 20)
+                             serial={1: modem.serial_line()}, machine=machine,
+                             time_limit=DIAL_AT + STREAM_AFTER_DIAL + stream_s + 20, **speed)
     out = result.stdout or b""
     at = out.find(data[:LINE_LENGTH])
     return Showing(result.exit_code, data, out[at:] if at >= 0 else b"", result.wall_time)

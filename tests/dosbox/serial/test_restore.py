@@ -3,7 +3,12 @@
 INT 1Bh and INT 23h, the master 8259's mask, COM1's divisor, LCR and MCR
 and DOS's Ctrl-Break flag before QVdial starts and after it ended, on two of
 its ends: a modem that never answers (code 23) and ESC in the monitor loop
-(code 0) after bytes from the line were shown."""
+(code 0) after bytes from the line were shown.
+
+On FreeDOS, QEMU's serial socket shows carrier detect on all the time, so
+QVdial takes the call as up at its end and keeps DTR and RTS raised (MCR
+bits 0 and 1); everything else comes back as on DOSBox, whose nullmodem
+carries no carrier."""
 
 import sys
 import threading
@@ -28,6 +33,9 @@ def exit_code_lines(code, out_file):
 
 
 class RestoreTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode: the vectors and the 8259 mask must come
+    # back there too.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
     def probe_around(self, qvdial_line, code, peer_script=None, keys=None, time_limit=60):
         setup = []
@@ -48,7 +56,11 @@ class RestoreTest(harness.DosboxTestCase):
         before = result.files.get("BEFORE.TXT", b"")
         self.assertIn(b"divisor=0030", before, "SERPROBE SET took effect")
         self.assertIn(b"break_checking=1", before)
-        self.assertBytesEqual(before, result.stdout, "machine state after QVdial")
+        self.assertIn(b"mcr=01\r\n", before)
+        expected = before
+        if self.on_freedos():
+            expected = before.replace(b"mcr=01\r\n", b"mcr=03\r\n")
+        self.assertBytesEqual(expected, result.stdout, "machine state after QVdial")
         self.assertEqual(f"{code}".encode(), result.files.get("QVCODE.TXT", b"").strip(),
                          f"QVdial's exit code; its output: {result.files.get('QV.TXT')!r}")
         return result

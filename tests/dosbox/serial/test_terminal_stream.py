@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""QVDIAL.EXE's terminal under DOSBox's default CPU speed (cycles=auto, 3000
-cycles a millisecond for a real-mode program) shows a 64 KB stream from the
-modem simulator at 57600 and at 115200 bit/s with every byte, in order and
-unchanged. The two speeds run at once, each in its own DOSBox."""
+"""QVDIAL.EXE's terminal shows a 64 KB stream from the modem simulator at
+57600 and at 115200 bit/s with every byte, in order and unchanged: in
+DOSBox at its default CPU speed (cycles=auto, 3000 cycles a millisecond for
+a real-mode program), and on FreeDOS with the simulator sending at the line
+rate. The two speeds run at once, each on its own machine."""
 
 import concurrent.futures
 import sys
@@ -16,8 +17,10 @@ RATES = (57600, 115200)
 
 
 class TerminalStreamTest(harness.DosboxTestCase):
+    # JemmEx runs DOS in V86 mode: interrupts pass through its monitor.
+    FREEDOS_SETUPS = ("none", "jemmex")
 
-    def test_64k_at_57600_and_115200_at_cycles_auto(self):
+    def test_64k_at_57600_and_115200(self):
         with concurrent.futures.ThreadPoolExecutor(len(RATES)) as pool:
             showings = dict(zip(RATES, pool.map(terminal_stream.run, RATES)))
         for rate, showing in showings.items():

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""SERXFER in DOSBox: 64 KB each way at 115200 bit/s through the PC8250 and
-its interrupt service, every byte checked on both sides; RTS/CTS flow
-control with the peer holding CTS off; a timed read across midnight on
-DOSBox's clock, which runs on past 24:00:00."""
+"""SERXFER: 64 KB each way at 115200 bit/s through the PC8250 and its
+interrupt service, every byte checked on both sides; RTS/CTS flow control
+with the peer holding CTS off (DOSBox only); a timed read across midnight,
+on DOSBox's clock, which runs on past 24:00:00, and on FreeDOS's, which
+starts again at 00:00:00."""
 
 import sys
 from pathlib import Path
@@ -30,6 +31,9 @@ class TransferTest(harness.DosboxTestCase):
         self.assertEqual("16550", transfer.report["uart"])
         self.check_sent(transfer, count)
 
+    # The peer holds CTS off through DOSBox's nullmodem line states; QEMU's
+    # socket shows CTS on all the time.
+    @harness.machines("dosbox")
     def test_nothing_is_sent_while_cts_is_held(self):
         count = 8192
         transfer = xfer_peer.run_serxfer(115200, "CTS", count)

@@ -1,7 +1,8 @@
 """The far side of SERXFER's transfers: a loopback TCP peer on DOSBox's
-nullmodem (non-transparent: line states travel as FF xx escapes), and one
-DOSBox run of SERXFER with it. Used by the serial DOSBox tests and the
-serial benchmark."""
+nullmodem (non-transparent: line states travel as FF xx escapes) or on
+QEMU's raw serial socket (plain bytes, sent at the line rate), and one run
+of SERXFER with it. Used by the serial end-to-end tests and the serial
+benchmark."""
 
 from __future__ import annotations
 
@@ -45,10 +46,15 @@ def line_state(cts: bool, dsr: bool = True) -> bytes:
 
 
 class NullmodemPeer(harness.TcpPeer):
-    """A TcpPeer that reads the PC's stream as data bytes."""
+    """A TcpPeer that reads the PC's stream as data bytes, on the current
+    test's machine: DOSBox's escapes taken out, QEMU's raw line as it is."""
+
+    def __init__(self) -> None:
+        super().__init__()
+        self.raw = harness.current_machine()[0] == harness.FREEDOS
 
     def data(self) -> bytes:
-        return harness.strip_line_states(self.received)
+        return self.received if self.raw else harness.strip_line_states(self.received)
 
     def data_after_ready(self) -> Optional[bytes]:
         data = self.data()
@@ -90,7 +96,10 @@ def parse_report(stdout: str) -> Dict[str, str]:
     return report
 
 
-def _feed_to_pc(peer: NullmodemPeer, count: int) -> None:
+def _feed_to_pc(peer: NullmodemPeer, count: int, rate: int) -> None:
+    if peer.raw:
+        peer.send_at_line_rate(pattern(SEED_TO_PC, count), rate)
+        return
     data = escape(pattern(SEED_TO_PC, count))
     step = 4096
     for at in range(0, len(data), step):
@@ -117,7 +126,8 @@ def _hold_cts(peer: NullmodemPeer, count: int, notes: List[str]) -> None:
 
 def run_serxfer(rate: int, mode: str, count: int = FULL_COUNT, cycles: int = harness.DEFAULT_CYCLES,
                 time_limit: float = 240.0) -> Transfer:
-    """Runs SERXFER in DOSBox with COM1 on a nullmodem to a peer of ours."""
+    """Runs SERXFER on the current test's machine with COM1 on a line to a
+    peer of ours. CTS mode rests on DOSBox's nullmodem line states."""
     notes: List[str] = []
     errors: List[BaseException] = []
     with NullmodemPeer() as peer:
@@ -127,7 +137,7 @@ def run_serxfer(rate: int, mode: str, count: int = FULL_COUNT, cycles: int = har
                     notes.append("no READY from the PC")
                     return
                 if mode in ("DUPLEX", "RX"):
-                    _feed_to_pc(peer, count)
+                    _feed_to_pc(peer, count, rate)
                 if mode == "CTS":
                     _hold_cts(peer, count, notes)
             except BaseException as error:     # reported by the caller
@@ -137,7 +147,8 @@ def run_serxfer(rate: int, mode: str, count: int = FULL_COUNT, cycles: int = har
         thread.start()
         result = harness.run("SERXFER.EXE", str(rate), mode, str(count),
                              serial={1: harness.serial_nullmodem_to(peer.port)},
-                             cycles=cycles, time_limit=time_limit)
+                             time_limit=time_limit,
+                             **({} if peer.raw else {"cycles": cycles}))
         thread.join(timeout=5)
         from_pc = peer.data_after_ready() or b""
     if errors:

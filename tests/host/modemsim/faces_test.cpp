@@ -212,6 +212,32 @@ TEST(tcp_face, serves_dosbox_nullmodem_escapes_and_logs) {
     EXPECT_NE(text.find("<dte \\r\\nCONNECT 9600\\r\\n"), std::string::npos) << text;
 }
 
+// QEMU's serial socket: plain bytes both ways, an FFh is a data byte, no
+// line states at connect, DTR taken as on (so &D2 does not hang up).
+TEST(tcp_face, raw_line_carries_plain_bytes) {
+    std::string scenario_path = temp_file("raw.scn", "number 42\n attempt after 0.2 CONNECT 9600\n"
+                                                     " greeting after 0 \"\\xFFok\\xFF\"\n");
+    std::string log_path = ::testing::TempDir() + "raw.log";
+    tcp_modem sim({"--port", "0", "--scenario", scenario_path, "--log", log_path, "--once", "--raw",
+                   "--line-rate", "115200"});
+    int port = atoi(sim.first_line().c_str());
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(sim.connect_to(port));
+    sim.send_bytes("ATE0&D2\r");
+    std::string reply = sim.read_until("OK\r\n", 3000);
+    EXPECT_EQ(reply, "ATE0&D2\r\r\nOK\r\n");   // no FF 03 line state first
+    sim.send_bytes(std::string("\xFF\x01" "ATD42\r", 8));   // FF 01: two data bytes, not a DTR drop
+    reply = sim.read_until("ok\xFF", 3000);
+    EXPECT_NE(reply.find("\r\nCONNECT 9600\r\n\xFFok\xFF"), std::string::npos) << reply;
+    close(sim.fd);
+    sim.fd = -1;
+    EXPECT_EQ(sim.exit_status(), 0);
+    std::ifstream log(log_path);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("lines raw line at 115200 bit/s: DTR and RTS taken as on"), std::string::npos) << text;
+    EXPECT_NE(text.find("dte> \\xFF\\x01ATD42\\r"), std::string::npos) << text;
+}
+
 TEST(tcp_face, ends_after_the_idle_timeout) {
     tcp_modem sim({"--port", "0", "--idle-timeout", "1"});
     ASSERT_GT(atoi(sim.first_line().c_str()), 0);
@@ -247,6 +273,8 @@ TEST(tcp_face, refuses_bad_arguments_and_scenarios) {
         {{"--port", "70000"}, "bad argument '--port'"},
         {{"--port", "0", "--idle-timeout", "0"}, "bad argument '--idle-timeout'"},
         {{"--port", "0", "--scenario", bad}, "bad.scn:2: unknown result 'BUZY'"},
+        {{"--port", "0", "--raw", "--line-rate", "10"}, "bad argument '--line-rate'"},
+        {{"--port", "0", "--line-rate", "9600"}, "--line-rate is for a --raw line"},
     };
     for (const usage_case& c : cases) {
         tcp_modem sim(c.args);
