@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""QVSETUP.EXE in DOSBox: it makes a setup file where there is none, and
-QVdial then opens the port it names (COM2, against the modem simulator);
+"""QVSETUP.EXE on both machines, DOSBox and FreeDOS: it makes a setup file
+where there is none, and QVdial then opens the port it names (COM2,
+against the modem simulator);
 it changes the port and the speed of an existing file and no other byte;
 it changes the file in its own directory when the current one has none;
 bad arguments get the usage text and code 1, /? the usage and code 0."""
@@ -42,6 +43,8 @@ MAIN_RECORD = bytes((0x40 + i % 61) for i in range(200))
 
 
 class QvsetupTest(harness.DosboxTestCase):
+    # Plain DOS files and a modem on COM2: nothing of one emulator's own.
+    MACHINES = (harness.DOSBOX, harness.FREEDOS)
 
     def test_a_new_file_and_qvdial_opens_the_port_it_names(self):
         with harness.ModemSimulator() as modem:
