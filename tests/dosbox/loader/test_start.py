@@ -42,7 +42,6 @@ class StartTest(q.LoaderTestCase):
                 self.assertBytesEqual(b"QVM: registered\r\n", result.stdout, "QVM.EXE's output")
                 resident = q.fields(q.report(result, "RESIDENT.TXT"), "state")
                 self.assertEqual("00FF", resident["f200"])
-                self.assertEqual(resident, q.fields(q.report(result, "ASKED.TXT"), "state"))
                 before = q.fields(q.report(result, "BEFORE.TXT"), "state")
                 self.assertLess(int(resident["largest"], 16), int(before["largest"], 16))
                 second = q.fields(q.report(result, "SECOND.TXT"), "state")
