@@ -18,6 +18,19 @@ const char MSG_TO_XMS[] = "to XMS";
 const char MSG_TO_DISK[] = "to disk\r\n";
 const char MSG_DISABLED[] = "disabled\r\n";
 const char MSG_FAILED[] = " failed\r\n";
+const char MSG_USAGE[] =
+    "\r\nQVLOAD starts the main program QVM.EXE, keeps it in EMS, XMS or a swap"
+    "\r\nfile, and stays resident in a few KB: the hot key that QVM.EXE chose"
+    "\r\nbrings it up.  QVM.EXE must be in QVLOAD.COM's own directory."
+    "\r\n"
+    "\r\nQVLOAD [switches]"
+    "\r\n  E  X     EMS, XMS may be used (the default)"
+    "\r\n  -  +     the E and X after it switch off, on: -E, -EX, -E+X"
+    "\r\n  Pdir     the swap file goes into dir, not into the directory of TEMP"
+    "\r\n  ?        this text; nothing is started"
+    "\r\n"
+    "\r\nqvload is removed when QVM.EXE asks for it, in a pop-up at the DOS"
+    "\r\nprompt.  See QVLOAD.DOC.\r\n";
 
 void print_bios(const char* text)
 {

@@ -20,5 +20,6 @@ extern const char MSG_TO_XMS[];
 extern const char MSG_TO_DISK[];
 extern const char MSG_DISABLED[];
 extern const char MSG_FAILED[];
+extern const char MSG_USAGE[];
 
 } // namespace loader

@@ -66,6 +66,10 @@ int16_t qvload_main()
                                     make_far(psp_segment, PSP_FIRST_FCB),
                                     make_far(psp_segment, PSP_SECOND_FCB)};
 
+    if (usage_asked()) {
+        print_bios(MSG_USAGE);
+        return 0;
+    }
     if (uint8_t(multiplex_call(INSTALLED_CHECK, nullptr)) == INSTALLED) {
         print_bios(MSG_ALREADY_RESIDENT);
         return 0;

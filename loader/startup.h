@@ -23,6 +23,8 @@ void scan_environment(uint16_t environment);
 bool build_program_path(uint16_t environment);
 // The switches + - E X P of the command tail at PSP offset 80h.
 void apply_switches();
+// The command tail asks for the usage text: a '?', or the word HELP.
+bool usage_asked();
 // swap_path: the directory made a full path (drive, and directory from the
 // root), a '\' unless it ends in one, "QVMSWAP.000". False when the
 // directory (from TEMP or P) does not fit in swap_path; swap_path is then

@@ -8,6 +8,8 @@
 # DS = SS = ES. Sources are found by globs; a new file needs no edit here.
 #   QVDIAL.EXE  dialer/{app,script,modem,serial}/*.cpp, dialer/*/dos/*.{cpp,S}
 #   RARA.EXE    wait/*.cpp, wait/dos/*.{cpp,S}
+#   QVSETUP.EXE setup/*.cpp, setup/dos/*.{cpp,S}, and of QVdial's the setup
+#               file's and -B's code (QVSETUP_DIALER_SRCS)
 #   QVLOAD.COM  loader/*.cpp, loader/resident/*.cpp, loader/platform/dos/**,
 #               loader/dos/**: own start-up and linker script, no runtime
 #   tests/NAME.COM   from tests/dosbox/progs/NAME.cpp or the folder
@@ -61,6 +63,11 @@ $(RUNTIME_LIB): $(call obj_of,$(RUNTIME_SRCS))
 QVDIAL_SRCS := $(wildcard dialer/app/*.cpp dialer/script/*.cpp dialer/modem/*.cpp \
     dialer/serial/*.cpp dialer/*/dos/*.cpp dialer/*/dos/*.S)
 RARA_SRCS := $(wildcard wait/*.cpp wait/dos/*.cpp wait/dos/*.S)
+# QVSETUP finds and reads the setup file with QVdial's own code, and reads a
+# speed as QVdial's -B does; program_state.cpp holds the demo_mode that the
+# reading code consults.
+QVSETUP_DIALER_SRCS := dialer/app/setup_file.cpp dialer/app/speed_option.cpp dialer/app/program_state.cpp
+QVSETUP_SRCS := $(wildcard setup/*.cpp setup/dos/*.cpp setup/dos/*.S) $(QVSETUP_DIALER_SRCS)
 
 LOADER_SRCS := $(wildcard loader/*.cpp loader/resident/*.cpp \
     loader/platform/dos/*.cpp loader/platform/dos/*.S \
@@ -74,6 +81,9 @@ PROGRAMS += $(OUT)/QVDIAL.EXE
 endif
 ifneq ($(wildcard wait/dos/main.cpp),)
 PROGRAMS += $(OUT)/RARA.EXE
+endif
+ifneq ($(wildcard setup/dos/main.cpp),)
+PROGRAMS += $(OUT)/QVSETUP.EXE
 endif
 
 ifneq ($(wildcard loader/dos/start.S),)
@@ -90,6 +100,7 @@ $(OUT)/QVDIAL.EXE: $(call obj_of,$(QVDIAL_SRCS))
 # takes all of its room.
 $(OUT)/QVDIAL.EXE: DOS_LDFLAGS += --defsym=__stack_size=0xC00 --defsym=__heap_minimum=0xA00
 $(OUT)/RARA.EXE: $(call obj_of,$(RARA_SRCS))
+$(OUT)/QVSETUP.EXE: $(call obj_of,$(QVSETUP_SRCS))
 
 DOCS := $(patsubst %,$(OUT)/%,$(notdir $(wildcard wait/RARA.DOC dialer/QVDIAL.DOC loader/QVLOAD.DOC \
     dialer/samples/*)))

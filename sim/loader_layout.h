@@ -9,6 +9,6 @@
 namespace sim {
 
 constexpr uint16_t LOADER_RESIDENT_PARAGRAPHS = 0x0114;
-constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x026D;
+constexpr uint16_t LOADER_IMAGE_PARAGRAPHS = 0x02A3;
 
 } // namespace sim

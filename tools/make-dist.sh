@@ -4,8 +4,9 @@
 #
 #   DOS_BUILD_DIR=build/dos DIST_DIR=build/dist sh tools/make-dist.sh
 #
-# From the DOS build it takes only QVDIAL.EXE, RARA.EXE and QVLOAD.COM; the
-# manuals and dialer/samples/ come from the sources, package/ gives
+# From the DOS build it takes only QVDIAL.EXE, QVSETUP.EXE, RARA.EXE and
+# QVLOAD.COM; the manuals and the sample scripts (dialer/samples/*.SCR, not
+# the modem simulator's scenario) come from the sources, package/ gives
 # README.TXT and FILE_ID.DIZ, tools/mkcfg.py the setup file for COM1 at
 # 2400 bit/s. Text files get CR LF line ends. Every name must be 8.3 in
 # capitals. Time stamps are the last commit's (in UTC), so that the same
@@ -41,13 +42,13 @@ add() {
 order=""
 add package/README.TXT README.TXT
 add package/FILE_ID.DIZ FILE_ID.DIZ
-for program in QVDIAL.EXE RARA.EXE QVLOAD.COM; do
+for program in QVDIAL.EXE QVSETUP.EXE RARA.EXE QVLOAD.COM; do
     add "$DOS_BUILD_DIR/$program" "$program" "build it first (make dos)"
 done
 add dialer/QVDIAL.DOC QVDIAL.DOC
 add wait/RARA.DOC RARA.DOC
 add loader/QVLOAD.DOC QVLOAD.DOC
-for sample in dialer/samples/*; do
+for sample in dialer/samples/*.SCR; do
     add "$sample" "$(basename "$sample")"
 done
 "$PYTHON" tools/mkcfg.py --port 1 --speed 2400 -o "$stage/QVCONFIG.CFG"

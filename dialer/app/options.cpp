@@ -1,25 +1,11 @@
 #include "dialer/app/options.h"
 
 #include "dialer/app/program_state.h"
+#include "dialer/app/speed_option.h"
 #include "dialer/script/script_file.h"
 #include "rt/string.h"
 
 namespace {
-
-// Digits are read with saturation, so an absurdly long run of digits reads
-// as a large number instead of wrapping round.
-constexpr uint32_t NUMBER_CEILING = 10000000;
-
-uint32_t read_digits(const char* text, int16_t max_digits = INT16_MAX)
-{
-    uint32_t value = 0;
-    for (int16_t i = 0; i < max_digits && rt::isdigit(text[i]); ++i) {
-        value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-        if (value > NUMBER_CEILING)
-            value = NUMBER_CEILING;
-    }
-    return value;
-}
 
 bool is_letter(char c, char upper) { return rt::toupper(c) == upper; }
 
@@ -44,7 +30,7 @@ option_outcome option_wait(option_context& ctx)
     const char* digits = arg + 2;
     if (arg[2] != '\0' && !rt::isdigit(arg[2]))
         digits = arg + 3;
-    uint32_t minutes = read_digits(digits, 2);
+    uint32_t minutes = read_option_digits(digits, 2);
     if (minutes > static_cast<uint32_t>(WAIT_MINUTES_HIGHEST))
         minutes = WAIT_MINUTES_HIGHEST;
     ctx.settings.wait_minutes = static_cast<int16_t>(minutes);
@@ -53,12 +39,7 @@ option_outcome option_wait(option_context& ctx)
 
 option_outcome option_baud(option_context& ctx)
 {
-    int32_t baud = static_cast<int32_t>(read_digits(ctx.argv[ctx.index] + 2));
-    if (baud < BAUD_LOWEST)
-        baud = BAUD_BELOW_LOWEST;
-    else if (baud > BAUD_HIGHEST)
-        baud = BAUD_ABOVE_HIGHEST;
-    ctx.settings.baud = baud;
+    ctx.settings.baud = speed_option(ctx.argv[ctx.index] + 2);
     ++ctx.settings.speed_given;
     return NEXT_ARGUMENT;
 }
@@ -66,7 +47,7 @@ option_outcome option_baud(option_context& ctx)
 // -P<n>: index n - 1; below 1 it becomes 0, above 4 it becomes 3.
 option_outcome option_port(option_context& ctx)
 {
-    int32_t index = static_cast<int32_t>(read_digits(ctx.argv[ctx.index] + 2)) - 1;
+    int32_t index = static_cast<int32_t>(read_option_digits(ctx.argv[ctx.index] + 2)) - 1;
     if (index < 1)
         index = 0;
     else if (index > PORT_INDEX_HIGHEST)

@@ -2,6 +2,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "dialer/app/speed_option.h"
+
 // The entry point's own settings, as the command line leaves them.
 struct start_settings {
     int16_t wait_minutes = 0;   // -W limit; 0 waits without limit
@@ -23,11 +25,7 @@ enum examine_result : uint8_t {
 // (the script is opened at once), or an option that asks for the help.
 examine_result examine_arguments(int argc, char** argv, start_settings& settings);
 
-// Limits applied to the option values.
-constexpr int32_t BAUD_LOWEST = 300;
-constexpr int32_t BAUD_BELOW_LOWEST = 2400;
-constexpr int32_t BAUD_HIGHEST = 110000;
-constexpr int32_t BAUD_ABOVE_HIGHEST = 115200;
+// Limits applied to the option values; the speed's are in speed_option.h.
 constexpr int16_t PORT_INDEX_HIGHEST = 4;
 constexpr int16_t PORT_INDEX_ABOVE_HIGHEST = 3;
 constexpr int16_t WAIT_MINUTES_HIGHEST = 99;

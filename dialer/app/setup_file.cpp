@@ -63,19 +63,26 @@ bool find_on_path(const char* name, char* path)
     }
 }
 
-void read_setup_file(const char* path, setup_record& record)
+int16_t load_setup_record(const char* path, setup_record& record)
 {
     rt::memset(record.bytes, 0, sizeof record.bytes);
     int16_t handle = rt::sys::open(path, rt::sys::OPEN_READ);
-    if (handle < 0) {
+    if (handle < 0)
+        return SETUP_NOT_OPENED;
+    // One read; a short file leaves the rest of the record zero.
+    int32_t got = rt::sys::read(handle, record.bytes, SETUP_RECORD_SIZE);
+    rt::sys::close(handle);
+    return got < 0 ? SETUP_NOT_READ : static_cast<int16_t>(got);
+}
+
+void read_setup_file(const char* path, setup_record& record)
+{
+    // A file that opens but cannot be read leaves what the read left.
+    if (load_setup_record(path, record) == SETUP_NOT_OPENED) {
         rt::fputs("\n\tOops: The Quorvane setup file was not found.\n", rt::err);
         if (demo_mode == 0)
             rt::exit(1);
         record.set_com_port(DEMO_COM_PORT);
         record.set_baud(DEMO_BAUD);
-        return;
     }
-    // One read; a short file leaves the rest of the record zero.
-    rt::sys::read(handle, record.bytes, SETUP_RECORD_SIZE);
-    rt::sys::close(handle);
 }

@@ -42,6 +42,14 @@ private:
 // path would not fit is passed over.
 bool find_on_path(const char* name, char* path);
 
+// Fills record (zeroed first) from the head of the file at path, in one
+// read: the bytes read (0 to SETUP_RECORD_SIZE; a short file leaves the
+// rest zero), SETUP_NOT_OPENED when the file cannot be opened, or
+// SETUP_NOT_READ when the read fails.
+constexpr int16_t SETUP_NOT_OPENED = -1;
+constexpr int16_t SETUP_NOT_READ = -2;
+int16_t load_setup_record(const char* path, setup_record& record);
+
 // Fills record (zeroed first) from the head of the file at path. When the
 // file cannot be opened: the "Oops" message on standard error, then the
 // program ends with code 1, or in demonstration mode the record gets COM1

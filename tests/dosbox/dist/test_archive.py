@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The release of `make dist`: QVTOOLS.ZIP unpacked holds the same files as
-the floppy image QVTOOLS.IMG, a 1.44 MB FAT12 disk; the files are the three
-programs, their manuals, the sample scripts, a setup file for COM1 at 2400
-bit/s, README.TXT and FILE_ID.DIZ, 8.3 names in capitals, text in plain
-ASCII with CR LF, and nothing else."""
+the floppy image QVTOOLS.IMG, a 1.44 MB FAT12 disk; the files are the four
+programs, their manuals, the sample scripts (not the modem simulator's
+scenario), a setup file for COM1 at 2400 bit/s, README.TXT and FILE_ID.DIZ,
+8.3 names in capitals, text in plain ASCII with CR LF, and nothing else."""
 
 import re
 import struct
@@ -16,7 +16,7 @@ import harness  # noqa: E402
 import release  # noqa: E402
 
 REPO = release.REPO
-PROGRAMS = ("QVDIAL.EXE", "RARA.EXE", "QVLOAD.COM")
+PROGRAMS = ("QVDIAL.EXE", "QVSETUP.EXE", "RARA.EXE", "QVLOAD.COM")
 # What ships from the sources, with CR LF line ends.
 TEXT_SOURCES = {
     "QVDIAL.DOC": REPO / "dialer" / "QVDIAL.DOC",
@@ -25,7 +25,8 @@ TEXT_SOURCES = {
     "README.TXT": REPO / "package" / "README.TXT",
     "FILE_ID.DIZ": REPO / "package" / "FILE_ID.DIZ",
 }
-TEXT_SOURCES.update({p.name: p for p in (REPO / "dialer" / "samples").iterdir()})
+# The sample scripts; the modem simulator's scenario stays out.
+TEXT_SOURCES.update({p.name: p for p in (REPO / "dialer" / "samples").glob("*.SCR")})
 BINARY = PROGRAMS + ("QVCONFIG.CFG",)
 NAME_8_3 = re.compile(r"^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$")
 
@@ -96,8 +97,16 @@ class ReleaseTest(harness.DosboxTestCase):
     def test_readme_names_each_program_its_needs_and_the_manuals(self):
         readme = self.unzipped["README.TXT"].decode("ascii")
         for text in PROGRAMS + ("QVDIAL.DOC", "RARA.DOC", "QVLOAD.DOC", "QVCONFIG.CFG",
-                                "386 or later", "DOS 3.3 or later"):
+                                "386 or later", "DOS 3.3 or later", "QVSETUP 2 9600", "INITBAUD"):
             self.assertIn(text, readme)
+
+    def test_manuals_are_for_users(self):
+        # How to build and test the programs is the repository's, not the release's.
+        for name in ("README.TXT", "QVDIAL.DOC", "RARA.DOC", "QVLOAD.DOC"):
+            text = self.unzipped[name].decode("ascii")
+            for word in ("make dos", "make host", "make demo", "build/", "qvmodemsim", "BOARD.SCN",
+                         "mkcfg", "FGPROBE"):
+                self.assertNotIn(word, text, name)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """The release's floppy image QVTOOLS.IMG in a floppy drive, used as a user
 would, with C: the current drive: A: in DOSBox (IMGMOUNT), B: on FreeDOS,
-which boots from A:. QVDIAL -? from the floppy shows the help, RARA waits
-for a time given in double quotes, and QVDIAL runs the sample script
-CALLS.SCR of the floppy against the modem simulator with the setup file of
-the floppy and its log written to C:. Nothing is written to the floppy."""
+which boots from A:. QVDIAL -? from the floppy shows the help, QVSETUP
+shows the floppy's setup file, RARA waits for a time given in double
+quotes, and QVDIAL runs the sample script CALLS.SCR of the floppy against
+the modem simulator with the setup file of the floppy and its log written
+to C:. Nothing is written to the floppy."""
 
 import re
 import sys
-import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
@@ -37,6 +37,13 @@ class FloppyTest(harness.DosboxTestCase):
         self.assertIn(b"\r\n    Please read the QVDIAL.DOC manual for more information.\r\n",
                       result.stdout)
 
+    def test_qvsetup_from_the_floppy_shows_the_setup_file_beside_it(self):
+        result = self.run_floppy("<F>:\\QVSETUP")
+        self.assertExitCode(result, 0)
+        drive = harness.floppy_drive().encode("ascii")
+        self.assertBytesEqual(b"Setup file " + drive + b":\\QVCONFIG.CFG: COM1 at 2400 bit/s.\r\n",
+                              result.stdout)
+
     def test_rara_from_the_floppy_waits_for_a_time_in_double_quotes(self):
         result = self.run_floppy("<F>:\\RARA", '"9 30 PM"', setup=["SETCLOCK.COM 21:29:57"],
                                  capture_stdout=False, capture_screen=True, time_limit=20)
@@ -46,9 +53,8 @@ class FloppyTest(harness.DosboxTestCase):
         self.assertEqual("Quorvane/RARA completed successfully...", screen[RARA_END_ROW])
 
     def test_sample_script_from_the_floppy_dials_with_its_setup_file_and_logs_to_c(self):
-        with zipfile.ZipFile(release.dist_file(release.ZIP_NAME)) as archive:
-            scenario = archive.read("BOARD.SCN").decode("ascii")
-        with harness.ModemSimulator(scenario) as modem:
+        # The sample scripts' board, as the modem simulator plays it.
+        with harness.ModemSimulator(release.REPO / "dialer" / "samples" / "BOARD.SCN") as modem:
             result = self.run_floppy("<F>:\\QVDIAL", "-F", "<F>:\\CALLS.SCR",
                                      serial={1: modem.serial_line()}, time_limit=90)
             modem.close()

@@ -4,13 +4,28 @@ swap medium of the machine shows its line and the loader stays resident and answ
 a second start says "Already resident" and changes nothing; QVM.EXE is
 taken from the loader's own directory; a second registration call changes
 only the hot key; a main program that does not register leaves qvload
-resident without a hot key, and a registration after that is refused."""
+resident without a hot key, and a registration after that is refused;
+/? and /HELP show the usage text and start nothing, resident or not."""
 
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import qvload_runs as q  # noqa: E402
+
+
+USAGE = ("\r\nQVLOAD starts the main program QVM.EXE, keeps it in EMS, XMS or a swap"
+         "\r\nfile, and stays resident in a few KB: the hot key that QVM.EXE chose"
+         "\r\nbrings it up.  QVM.EXE must be in QVLOAD.COM's own directory."
+         "\r\n"
+         "\r\nQVLOAD [switches]"
+         "\r\n  E  X     EMS, XMS may be used (the default)"
+         "\r\n  -  +     the E and X after it switch off, on: -E, -EX, -E+X"
+         "\r\n  Pdir     the swap file goes into dir, not into the directory of TEMP"
+         "\r\n  ?        this text; nothing is started"
+         "\r\n"
+         "\r\nqvload is removed when QVM.EXE asks for it, in a pop-up at the DOS"
+         "\r\nprompt.  See QVLOAD.DOC.\r\n")
 
 
 class StartTest(q.LoaderTestCase):
@@ -92,6 +107,29 @@ class StartTest(q.LoaderTestCase):
         self.assertIn("f201=FFFF", text.splitlines(), text)
         self.assertEqual("0", q.fields(text, "series=nopop")["popped"], text)
         self.assertEqual("00FF", q.fields(text, "state")["f200"], text)
+
+    def test_usage_text_asked_for_starts_nothing(self):
+        # /? or /HELP: the text, and no QVM.EXE run, nothing resident; asked
+        # while qvload is resident, the text again, and nothing changed.
+        for switch in ("/?", "/HELP"):
+            with self.subTest(switch=switch):
+                result = self.run_loader(switch, setup=[q.probe("STATE", "BEFORE.TXT")],
+                                         after=[q.probe("STATE", "AFTER.TXT"), q.LOADER + " > NUL",
+                                                q.probe("STATE", "RESIDENT.TXT"),
+                                                q.LOADER + " -E " + switch,
+                                                q.probe("STATE", "ASKED.TXT")])
+                self.assertExitCode(result, 0)
+                # The three texts fill more than the screen: its 25 rows are their last.
+                self.assertEqual(q.teletype_rows(USAGE + q.MEDIA["EMS"][2] + USAGE)[-25:],
+                                 q.screen_rows(result), q.screen_text(result))
+                self.assertBytesEqual(b"", result.stdout, "QVM.EXE's output")
+                before = q.fields(q.report(result, "BEFORE.TXT"), "state")
+                after = q.fields(q.report(result, "AFTER.TXT"), "state")
+                self.assertNotEqual("00FF", after["f200"])
+                self.assertRestored(before, after)
+                resident = q.fields(q.report(result, "RESIDENT.TXT"), "state")
+                self.assertEqual("00FF", resident["f200"])
+                self.assertEqual(resident, q.fields(q.report(result, "ASKED.TXT"), "state"))
 
 
 if __name__ == "__main__":
