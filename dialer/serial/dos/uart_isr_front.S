@@ -22,23 +22,26 @@
 //     one REP OUTSB up to the ring's end (the next burst goes on from
 //     there); counted in tx_interrupts;
 //   - received data at the FIFO's trigger level (IIR C4h: cause 04h
-//     without the time-out bit) with room for the trigger level's bytes
-//     before the ring's end: those bytes with one REP INSB (the cause stays
-//     set until fewer wait), then one byte per look while LSR says one
-//     waits and room lasts; every LSR value ORed into line_status,
-//     rx_interrupts counted.
+//     without the time-out bit): one byte per look at LSR while it says
+//     one waits and room lasts up to the ring's end, each straight into
+//     the ring with INSB; every LSR value ORed into line_status (on some
+//     chips a byte's parity, framing and break bits show only while it is
+//     the next to read), rx_interrupts counted. No byte is taken on the
+//     cause's word alone: FCR is write-only, and the trigger level may be
+//     lower than the one PC8250 programs (another program driving the
+//     port, a UART that raises the cause early).
 //   After either, IIR is read again and its cause served the same way until
 //   nothing is pending; each pass moves bytes through a ring, so the passes
-//   end when a ring is full or empty at the latest. Any other cause, and a
-//   receive run without room, goes to uart_isr_serve with the IIR value
-//   read (reading IIR clears a transmitter-empty cause, so a value read is
-//   passed on, never read twice). When room ends while LSR still says a
-//   byte waits, uart_isr_take_rest goes on.
+//   end when a ring is full or empty at the latest. Any other cause goes
+//   to uart_isr_serve with the IIR value read (reading IIR clears a
+//   transmitter-empty cause, so a value read is passed on, never read
+//   twice). When room ends (or there is none) while LSR still says a byte
+//   waits, uart_isr_take_rest goes on.
 // - Uses 12 bytes of stack beyond its return address at most, and the C++
 //   service's when it calls it.
 // DOSBox charges about a cycle an instruction and one a byte of a string
 // instruction: this path reaches the first byte some 40 instructions
-// sooner than the C++ service and spends about 60 on a trigger's worth.
+// sooner than the C++ service and spends 8 a byte.
 
     .code16
     .text
@@ -60,8 +63,7 @@
 #define BLOCK_RX_DATA           (BLOCK_RX_HEAD + 4)
 #define RING_SIZE               1024
 #define RING_MASK               (RING_SIZE - 1)
-// UART registers and bits (uart_registers.h), the trigger level
-// (RX_FIFO_TRIGGER_LEVEL).
+// UART registers and bits (uart_registers.h).
 #define UART_IIR                2
 #define UART_LSR                5
 #define IIR_NO_INTERRUPT        0x01
@@ -70,7 +72,6 @@
 #define IIR_THRE                0x02
 #define UART_FIFO_SIZE          16
 #define LSR_DATA_READY          0x01
-#define TRIGGER_LEVEL           14
 
     .globl uart_isr
 uart_isr:
@@ -99,15 +100,8 @@ receive:
     cmpw    %ax, %cx
     jbe     1f
     movw    %ax, %cx                        // CX = space for this run
-1:  subw    $TRIGGER_LEVEL, %cx
-    jb      serve_iir                       // no room for the trigger's bytes
-    pushw   %cx                             // space left after them
-    subw    $UART_IIR, %dx                  // RBR
+1:  addw    $(UART_LSR - UART_IIR), %dx     // LSR
     leal    BLOCK_RX_DATA(%ebx,%edi), %edi
-    movw    $TRIGGER_LEVEL, %cx
-    rep insb
-    popw    %cx
-    addw    $UART_LSR, %dx                  // LSR
     xorb    %ah, %ah                        // LSR values seen
     jcxz    3f
 2:  inb     %dx, %al                        // one look: LSR, then a byte
@@ -178,8 +172,6 @@ transmit:                                   // AL = the IIR value read
     addw    $UART_IIR, %dx
     jmp     next
 
-serve_iir:                                  // received data at the trigger level
-    movb    $IIR_RX_DATA, %al
 serve:                                      // AL = the IIR value read
     movzbl  %al, %eax
     pushl   %eax
