@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="make g++ g++-multilib binutils cmake libgtest-dev libgmock-dev googletest
-dosbox dosfstools mtools zip python3"
+dosbox dosfstools mtools zip python3 python3-unicorn"
 
 missing=""
 for package in $PACKAGES; do
