@@ -116,8 +116,9 @@ def _hold_cts(peer: NullmodemPeer, count: int, notes: List[str]) -> None:
 
 
 def run_serxfer(rate: int, mode: str, count: int = FULL_COUNT, cycles: int = harness.DEFAULT_CYCLES,
-                time_limit: float = 240.0) -> Transfer:
-    """Runs SERXFER in DOSBox with COM1 on a nullmodem to a peer of ours."""
+                time_limit: float = 240.0, trigger: Optional[int] = None) -> Transfer:
+    """Runs SERXFER in DOSBox with COM1 on a nullmodem to a peer of ours;
+    trigger: the receive trigger level SERXFER sets after opening the port."""
     notes: List[str] = []
     errors: List[BaseException] = []
     with NullmodemPeer() as peer:
@@ -135,7 +136,8 @@ def run_serxfer(rate: int, mode: str, count: int = FULL_COUNT, cycles: int = har
 
         thread = threading.Thread(target=script, daemon=True)
         thread.start()
-        result = harness.run("SERXFER.EXE", str(rate), mode, str(count),
+        extra = [str(trigger)] if trigger is not None else []
+        result = harness.run("SERXFER.EXE", str(rate), mode, str(count), *extra,
                              serial={1: harness.serial_nullmodem_to(peer.port)},
                              cycles=cycles, time_limit=time_limit)
         thread.join(timeout=5)
