@@ -32,7 +32,9 @@
 //     port, a UART that raises the cause early).
 //   After either, IIR is read again and its cause served the same way until
 //   nothing is pending; each pass moves bytes through a ring, so the passes
-//   end when a ring is full or empty at the latest. Any other cause goes
+//   end when a ring is full or empty at the latest. A receive pass whose
+//   first look finds no byte hands what is pending to the C++ service,
+//   whose passes are bounded. Any other cause goes
 //   to uart_isr_serve with the IIR value read (reading IIR clears a
 //   transmitter-empty cause, so a value read is passed on, never read
 //   twice). When room ends (or there is none) while LSR still says a byte
@@ -102,21 +104,20 @@ receive:
     movw    %ax, %cx                        // CX = space for this run
 1:  addw    $(UART_LSR - UART_IIR), %dx     // LSR
     leal    BLOCK_RX_DATA(%ebx,%edi), %edi
-    xorb    %ah, %ah                        // LSR values seen
-    jcxz    3f
-2:  inb     %dx, %al                        // one look: LSR, then a byte
-    orb     %al, %ah
+    inb     %dx, %al                        // the first look
+    movb    %al, %ah                        // LSR values seen
     testb   $LSR_DATA_READY, %al
-    jz      4f
-    subw    $UART_LSR, %dx
+    jz      8f                              // none waits after all
+    jcxz    3f
+2:  subw    $UART_LSR, %dx
     insb                                    // the byte, straight into the ring
     addw    $UART_LSR, %dx
-    loop    2b
-3:  inb     %dx, %al                        // room is used up: does one wait?
+    inb     %dx, %al                        // the next look
     orb     %al, %ah
     testb   $LSR_DATA_READY, %al
     jz      4f
-    call    store_run
+    loop    2b
+3:  call    store_run                       // room is used up, and one waits
     pushl   %ebx
     calll   uart_isr_take_rest
     addl    $4, %esp
@@ -172,6 +173,12 @@ transmit:                                   // AL = the IIR value read
     addw    $UART_IIR, %dx
     jmp     next
 
+8:  orb     %ah, BLOCK_LINE_STATUS(%ebx)    // the pass took no byte: what is
+    incw    BLOCK_RX_INTERRUPTS(%ebx)       // pending goes to the C++ service,
+    subw    $(UART_LSR - UART_IIR), %dx     // whose passes are bounded
+    inb     %dx, %al
+    testb   $IIR_NO_INTERRUPT, %al
+    jnz     done
 serve:                                      // AL = the IIR value read
     movzbl  %al, %eax
     pushl   %eax
