@@ -43,7 +43,7 @@
 //   service's when it calls it.
 // DOSBox charges about a cycle an instruction and one a byte of a string
 // instruction: this path reaches the first byte some 40 instructions
-// sooner than the C++ service and spends 8 a byte.
+// sooner than the C++ service and spends 7 a byte.
 
     .code16
     .text
@@ -115,8 +115,8 @@ receive:
     inb     %dx, %al                        // the next look
     orb     %al, %ah
     testb   $LSR_DATA_READY, %al
+    loopnz  2b                              // while one waits and room lasts
     jz      4f
-    loop    2b
 3:  call    store_run                       // room is used up, and one waits
     pushl   %ebx
     calll   uart_isr_take_rest
