@@ -94,14 +94,12 @@ cause:                                      // AL = the IIR value read, DX = IIR
 receive:
     movzwl  BLOCK_RX_HEAD(%ebx), %edi
     movw    BLOCK_RX_TAIL(%ebx), %cx
-    subw    %di, %cx
     decw    %cx
-    andw    $RING_MASK, %cx                 // room
-    movw    $RING_SIZE, %ax
-    subw    %di, %ax                        // bytes before the ring's end
-    cmpw    %ax, %cx
-    jbe     1f
-    movw    %ax, %cx                        // CX = space for this run
+    andw    $RING_MASK, %cx                 // the slot that stays free
+    subw    %di, %cx                        // CX = space for this run: up to it,
+    jae     1f
+    movw    $RING_SIZE, %cx                 // or, when it lies behind head, up to
+    subw    %di, %cx                        // the ring's end
 1:  addw    $(UART_LSR - UART_IIR), %dx     // LSR
     leal    BLOCK_RX_DATA(%ebx,%edi), %edi
     inb     %dx, %al                        // the first look

@@ -228,11 +228,12 @@ def link(dos_build):
 class ReceiveTest(unittest.TestCase):
     SENT = b"ABCDEFGHIJKLMN"
 
-    def receive(self, trigger, errored):
+    def receive(self, trigger, errored, head=0, tail=0):
         m = Machine()
         block = bytearray(28 + 2 * (4 + RING_SIZE))
         struct.pack_into("<HH", block, OFF_BASE, UART_BASE, 1)       # a 16550
         struct.pack_into("<h", block, OFF_HANDSHAKE_CHAR, -1)
+        struct.pack_into("<HH", block, OFF_RX, head, tail)
         m.write(BLOCK, block)
         m.set_slot(1, m.address("uart_isr"), BLOCK)
         m.uart = Uart16550A(trigger)
@@ -245,8 +246,10 @@ class ReceiveTest(unittest.TestCase):
             if m.uart.iir() == 0xC1:
                 break
             m.interrupt(m.address("irq_entry_1"))
-        head = m.word(BLOCK + OFF_RX)
-        return m.read(BLOCK + OFF_RX + 4, head), m.word(BLOCK + OFF_LINE_STATUS), m
+        ring = m.read(BLOCK + OFF_RX + 4, RING_SIZE)
+        end = m.word(BLOCK + OFF_RX)
+        stored = ring[head:end] if end >= head else ring[head:] + ring[:end]
+        return stored, m.word(BLOCK + OFF_LINE_STATUS), m
 
     def test_every_byte_and_error_at_any_trigger_level(self):
         for trigger in (1, 4, 8, 14):
@@ -257,6 +260,15 @@ class ReceiveTest(unittest.TestCase):
                     self.assertEqual(line_status & CHAR_ERRORS, LSR_PE)
                     self.assertEqual(m.uart.fifo, [])
                     self.assertEqual(m.eois[-1], (PIC_MASTER_COMMAND, 0x20))
+
+
+    def test_the_ring_wraps_and_a_full_ring_drops(self):
+        # (head, tail): the run wraps at the ring's end; room for 13 bytes, for 4.
+        for head, tail, kept in ((1020, 1020, 14), (1010, 0, 13), (1000, 1005, 4)):
+            with self.subTest(head=head, tail=tail):
+                ring, _, m = self.receive(14, 0, head, tail)
+                self.assertEqual(ring, self.SENT[:kept])
+                self.assertEqual(m.word(BLOCK + 4), 1 if kept < len(self.SENT) else 0, "overflow")
 
 
 class NestingTest(unittest.TestCase):
