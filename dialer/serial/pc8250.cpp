@@ -33,7 +33,8 @@ const default_resource* default_for(int16_t port)
 
 // Receive trigger level that detect_uart programs (fifo_setting). The
 // service counts on none: FCR cannot be read back and another program may
-// set it lower, so every byte is taken only after LSR says it is there.
+// set it lower, so past the one byte a received-data cause vouches for,
+// each is taken only after LSR says it is there.
 constexpr uint8_t FCR_OPEN = UART_FCR_ENABLE | UART_FCR_TRIGGER_14;
 static_assert(RX_FIFO_TRIGGER_LEVEL == 14, "FCR_OPEN programs the level fifo_setting shows");
 

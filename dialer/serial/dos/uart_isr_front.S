@@ -22,19 +22,19 @@
 //     one REP OUTSB up to the ring's end (the next burst goes on from
 //     there); counted in tx_interrupts;
 //   - received data at the FIFO's trigger level (IIR C4h: cause 04h
-//     without the time-out bit): one byte per look at LSR while it says
-//     one waits and room lasts up to the ring's end, each straight into
-//     the ring with INSB; every LSR value ORed into line_status (on some
-//     chips a byte's parity, framing and break bits show only while it is
-//     the next to read), rx_interrupts counted. No byte is taken on the
-//     cause's word alone: FCR is write-only, and the trigger level may be
-//     lower than the one PC8250 programs (another program driving the
-//     port, a UART that raises the cause early).
+//     without the time-out bit): the byte the cause vouches for, then one
+//     more per look at LSR while it says one waits and room lasts up to
+//     the ring's end, each straight into the ring with INSB; every LSR
+//     value ORed into line_status (on some chips a byte's parity, framing
+//     and break bits show only while it is the next to read; the first
+//     one's would have made IIR report line status), rx_interrupts
+//     counted. The cause vouches for one byte only: FCR is write-only, and
+//     the trigger level may be lower than the one PC8250 programs
+//     (another program driving the port, a UART that raises the cause
+//     early).
 //   After either, IIR is read again and its cause served the same way until
 //   nothing is pending; each pass moves bytes through a ring, so the passes
-//   end when a ring is full or empty at the latest. A receive pass whose
-//   first look finds no byte hands what is pending to the C++ service,
-//   whose passes are bounded. Any other cause goes
+//   end when a ring is full or empty at the latest. Any other cause goes
 //   to uart_isr_serve with the IIR value read (reading IIR clears a
 //   transmitter-empty cause, so a value read is passed on, never read
 //   twice). When room ends (or there is none) while LSR still says a byte
@@ -100,17 +100,14 @@ receive:
     jae     1f
     movw    $RING_SIZE, %cx                 // or, when it lies behind head, up to
     subw    %di, %cx                        // the ring's end
-1:  addw    $(UART_LSR - UART_IIR), %dx     // LSR
+1:  subw    $UART_IIR, %dx                  // RBR
     leal    BLOCK_RX_DATA(%ebx,%edi), %edi
-    inb     %dx, %al                        // the first look
-    movb    %al, %ah                        // LSR values seen
-    testb   $LSR_DATA_READY, %al
-    jz      8f                              // none waits after all
-    jcxz    3f
-2:  subw    $UART_LSR, %dx
-    insb                                    // the byte, straight into the ring
+    xorb    %ah, %ah                        // LSR values seen
+    jcxz    3f                              // no room for the byte the cause vouches for
+2:  insb                                    // a byte, straight into the ring
     addw    $UART_LSR, %dx
-    inb     %dx, %al                        // the next look
+    inb     %dx, %al                        // a look: does another one wait?
+    subw    $UART_LSR, %dx
     orb     %al, %ah
     testb   $LSR_DATA_READY, %al
     loopnz  2b                              // while one waits and room lasts
@@ -126,7 +123,7 @@ receive:
     movw    %di, BLOCK_RX_HEAD(%ebx)
     orb     %ah, BLOCK_LINE_STATUS(%ebx)
     incw    BLOCK_RX_INTERRUPTS(%ebx)
-    subw    $(UART_LSR - UART_IIR), %dx
+    addw    $UART_IIR, %dx
 next:                                       // DX = IIR
     inb     %dx, %al
     testb   $IIR_NO_INTERRUPT, %al
@@ -171,12 +168,6 @@ transmit:                                   // AL = the IIR value read
     addw    $UART_IIR, %dx
     jmp     next
 
-8:  orb     %ah, BLOCK_LINE_STATUS(%ebx)    // the pass took no byte: what is
-    incw    BLOCK_RX_INTERRUPTS(%ebx)       // pending goes to the C++ service,
-    subw    $(UART_LSR - UART_IIR), %dx     // whose passes are bounded
-    inb     %dx, %al
-    testb   $IIR_NO_INTERRUPT, %al
-    jnz     done
 serve:                                      // AL = the IIR value read
     movzbl  %al, %eax
     pushl   %eax
