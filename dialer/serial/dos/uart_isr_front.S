@@ -102,13 +102,12 @@ receive:
     subw    %di, %cx                        // the ring's end
 1:  subw    $UART_IIR, %dx                  // RBR
     leal    BLOCK_RX_DATA(%ebx,%edi), %edi
-    xorb    %ah, %ah                        // LSR values seen
     jcxz    3f                              // no room for the byte the cause vouches for
 2:  insb                                    // a byte, straight into the ring
     addw    $UART_LSR, %dx
     inb     %dx, %al                        // a look: does another one wait?
     subw    $UART_LSR, %dx
-    orb     %al, %ah
+    orb     %al, BLOCK_LINE_STATUS(%ebx)
     testb   $LSR_DATA_READY, %al
     loopnz  2b                              // while one waits and room lasts
     jz      4f
@@ -121,7 +120,6 @@ receive:
     subw    $BLOCK_RX_DATA, %di
     andw    $RING_MASK, %di
     movw    %di, BLOCK_RX_HEAD(%ebx)
-    orb     %ah, BLOCK_LINE_STATUS(%ebx)
     incw    BLOCK_RX_INTERRUPTS(%ebx)
     addw    $UART_IIR, %dx
 next:                                       // DX = IIR
@@ -176,13 +174,11 @@ serve:                                      // AL = the IIR value read
     addl    $8, %esp
     jmp     done
 
-// Stores the new rx.head (from EDI), ORs AH into line_status and counts
-// the interrupt. Keeps DX.
+// Stores the new rx.head (from EDI) and counts the interrupt. Keeps DX.
 store_run:
     subl    %ebx, %edi
     subw    $BLOCK_RX_DATA, %di
     andw    $RING_MASK, %di
     movw    %di, BLOCK_RX_HEAD(%ebx)
-    orb     %ah, BLOCK_LINE_STATUS(%ebx)
     incw    BLOCK_RX_INTERRUPTS(%ebx)
     ret
