@@ -21,10 +21,10 @@
 //   same slot nest. An entry that finds every piece handed out (what it
 //   interrupted runs on the last one) serves nothing: it sends the
 //   end-of-interrupts and returns, with interrupts disabled throughout,
-//   and counts itself in irq_levels_refused. The slot's level already running reads the
-//   UART's causes until none is pending; any other device has to ask
-//   again. The interrupted SS:ESP is kept in the piece's top 6 bytes, as
-//   LSS reads it back.
+//   and counts itself in irq_levels_refused. The slot's level already
+//   running reads the UART's causes until none is pending; any other
+//   device has to ask again. The interrupted SS:ESP is kept in the
+//   piece's top 6 bytes, as LSS reads it back.
 // - Reads the slot's routine and data from irq_dispatch_slots
 //   (irq_dispatch.h: 8 bytes a slot, the routine at 0, its data at 4)
 //   through DS. A slot without a routine calls nothing.
