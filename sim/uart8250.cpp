@@ -163,6 +163,7 @@ uint8_t uart8250::read_rbr() {
     if (rx_fifo_.empty()) return last_rbr_;
     last_rbr_ = rx_fifo_.front().byte;
     rx_fifo_.pop_front();
+    if (fifo_on_ && top_errors_only_) lsr_errors_ = uint8_t(lsr_errors_ & ~CHAR_ERROR_BITS);
     latch_top_errors();
     return last_rbr_;
 }

@@ -20,7 +20,10 @@
 //   or read while data sits in the FIFO; reading RBR clears it.
 // - LSR: DR, OE, PE, FE, BI (latched until LSR is read; in FIFO mode a
 //   byte's PE/FE/BI show when it reaches the top), THRE, TEMT, and the FIFO
-//   error bit while an errored byte is in the FIFO.
+//   error bit while an errored byte is in the FIFO. Some chips (TI's
+//   TL16C750E, TL16C752B) show in FIFO mode only the PE/FE/BI of the byte
+//   at the top: reading it without reading LSR first loses them
+//   (show_errors_of_top_byte_only).
 // - MSR: CTS, DSR, RI, CD with the delta bits DCTS, DDSR, TERI, DDCD, which
 //   clear when MSR is read.
 // - MCR: DTR, RTS, OUT1, OUT2, loopback. In loopback DTR->DSR, RTS->CTS,
@@ -73,6 +76,10 @@ public:
     // A byte that arrives with a parity and/or framing error (LSR bits
     // UART_LSR_PARITY, UART_LSR_FRAMING).
     void send_to_pc_with_errors(uint8_t byte, uint8_t lsr_error_bits);
+
+    // In FIFO mode, LSR's PE, FE and BI belong to the byte at the top only
+    // and go when it is read, whether LSR was read meanwhile or not.
+    void show_errors_of_top_byte_only(bool on) { top_errors_only_ = on; }
 
     // port_device
     uint8_t port_read(uint16_t port) override;
@@ -150,6 +157,7 @@ private:
     std::deque<rx_char> rx_fifo_;
     uint8_t last_rbr_ = 0;
     uint8_t lsr_errors_ = 0;        // OE, PE, FE, BI until LSR is read
+    bool top_errors_only_ = false;
     bool timeout_pending_ = false;
     uint64_t rx_activity_ns_ = 0;   // last byte received or read
 

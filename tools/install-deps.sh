@@ -7,7 +7,7 @@ set -eu
 # qemu-system-x86, mtools and dosfstools: the FreeDOS machine of the
 # end-to-end tests (qemu-system-i386, mcopy, mkfs.fat).
 PACKAGES="make g++ g++-multilib binutils cmake libgtest-dev libgmock-dev googletest
-dosbox qemu-system-x86 dosfstools mtools zip python3"
+dosbox qemu-system-x86 dosfstools mtools zip python3 python3-unicorn"
 
 missing=""
 for package in $PACKAGES; do

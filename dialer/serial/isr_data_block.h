@@ -25,9 +25,9 @@ constexpr int16_t XOFF = 19;
 constexpr uint16_t RX_HIGH_WATER = 768;
 constexpr uint16_t RX_LOW_WATER = 256;
 
-// A 16550's receive FIFO interrupts at this many bytes (FCR trigger 14).
-// Its received-data cause (without the time-out bit) stays set until fewer
-// wait, so the service may take this many without testing LSR.
+// The trigger level PC8250 programs: a 16550's receive FIFO interrupts at
+// this many bytes (FCR trigger 14). The service does not count on it (FCR
+// is write-only, and another program may set a lower level).
 constexpr uint16_t RX_FIFO_TRIGGER_LEVEL = 14;
 
 // uart_type values.

@@ -31,10 +31,12 @@ const default_resource* default_for(int16_t port)
     return port >= 0 && port < STANDARD_PORTS ? &STANDARD_TABLE[port] : nullptr;
 }
 
-// Receive trigger level that detect_uart programs: the level the
-// interrupt service counts on.
+// Receive trigger level that detect_uart programs (fifo_setting). The
+// service counts on none: FCR cannot be read back and another program may
+// set it lower, so past the one byte a received-data cause vouches for,
+// each is taken only after LSR says it is there.
 constexpr uint8_t FCR_OPEN = UART_FCR_ENABLE | UART_FCR_TRIGGER_14;
-static_assert(RX_FIFO_TRIGGER_LEVEL == 14, "FCR_OPEN programs the trigger level the service assumes");
+static_assert(RX_FIFO_TRIGGER_LEVEL == 14, "FCR_OPEN programs the level fifo_setting shows");
 
 // Set-priority command: IRQ 2 lowest, so IRQ 3 is served first, then 4, 5,
 // 6, 7, 0, 1, 2.

@@ -164,9 +164,9 @@ static void irq_take_while_ready(isr_data_block* d)
 }
 
 // The cause means that a byte or more waits: one is taken at once, the rest
-// while LSR says one waits. (The DOS build's front takes the FIFO's trigger
-// level at once with REP INSB when IIR reports it reached, before it comes
-// here for anything else.)
+// while LSR says one waits. (The DOS build's front serves a received-data
+// cause at the trigger level the same way itself before it comes here for
+// anything else.)
 static void irq_drain_receiver(isr_data_block* d)
 {
     uint8_t byte = inb(uint16_t(d->base + UART_RBR));

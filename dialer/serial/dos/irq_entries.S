@@ -16,8 +16,15 @@
 // - The private stack is handed out in IRQ_STACK_CHUNK pieces from the top
 //   of irq_stack_area downwards: each nesting level gets its own piece. The
 //   8259 lets a line nest only over a lower-priority one and never over
-//   itself, so at most IRQ_SLOTS levels exist at once. The interrupted
-//   SS:ESP is kept in the piece's top 6 bytes, as LSS reads it back.
+//   itself, so at most IRQ_SLOTS levels exist at once, unless a handler
+//   chained ahead of an entry sends its end-of-interrupt early and lets the
+//   same slot nest. An entry that finds every piece handed out (what it
+//   interrupted runs on the last one) serves nothing: it sends the
+//   end-of-interrupts and returns, with interrupts disabled throughout,
+//   and counts itself in irq_levels_refused. The slot's level already
+//   running reads the UART's causes until none is pending; any other
+//   device has to ask again. The interrupted SS:ESP is kept in the
+//   piece's top 6 bytes, as LSS reads it back.
 // - Reads the slot's routine and data from irq_dispatch_slots
 //   (irq_dispatch.h: 8 bytes a slot, the routine at 0, its data at 4)
 //   through DS. A slot without a routine calls nothing.
@@ -43,8 +50,14 @@
 // QVdial's tests and the serial test programs) was 130 bytes (QVdial: 126):
 // this entry, uart_isr and the C++ service, with what nested on it, at up
 // to 115200 bit/s; the entry itself takes 48 of them. 384 leaves 254 for
-// the handlers of higher-priority lines (the BIOS's timer and keyboard)
-// that nest on it while uart_isr runs with interrupts enabled.
+// what nests on a piece while uart_isr runs with interrupts enabled. With
+// the priority order PC8250 sets (IRQ 3 first, then 4, 5, 6, 7, 0, 1, 2;
+// the slave's lines come in through IRQ 2), that is on the piece of IRQ 4,
+// 5 or 7 the handlers of the master lines above it (another device's, or
+// 12 bytes of a slot's entry on its way to its own piece); nothing on IRQ
+// 3's. The timer and keyboard rank below those lines and nest only on the
+// piece of IRQ 2 or of a slave line, over which every master line ranks,
+// as do the slave's lines above it.
 #define IRQ_STACK_CHUNK 384
 #define SAVED_SS_ESP            6       // bytes at a piece's top: ESP, then SS
 
@@ -68,6 +81,8 @@ irq_entry_\slot:
     addw    $__code_paragraphs, %ax
     movw    %ax, %ds
     movw    irq_stack_next, %bx             // this level's piece ends here
+    cmpw    $irq_stack_area, %bx
+    jbe     2f                              // none left
     movl    %esp, -SAVED_SS_ESP(%bx)
     movw    %ss, -SAVED_SS_ESP+4(%bx)
     movw    %ax, %ss
@@ -92,10 +107,17 @@ irq_entry_\slot:
     popal
     addw    $IRQ_STACK_CHUNK, irq_stack_next
     lssl    (%esp), %esp                    // the interrupted SS:ESP
-    popw    %bx
+3:  popw    %bx
     popw    %ax
     popw    %ds
     iret
+2:  incw    irq_levels_refused
+    movb    $PIC_OCW2_EOI, %al
+    .if \slot >= IRQ_FIRST_SLAVE_SLOT
+    outb    %al, $PIC_SLAVE_COMMAND
+    .endif
+    outb    %al, $PIC_MASTER_COMMAND
+    jmp     3b
     .endm
 
     irq_entry 0
@@ -114,6 +136,10 @@ irq_null_handler:                        // INT 1Bh / INT 23h while a line is ho
     .data
     .balign 2
 irq_stack_next:     .word irq_stack_area + IRQ_SLOTS * IRQ_STACK_CHUNK
+    // Entries that found no piece left and served nothing but the
+    // end-of-interrupts.
+    .globl irq_levels_refused
+irq_levels_refused: .word 0
 
     // Offsets of the entries, by slot.
     .section .rodata

@@ -22,23 +22,28 @@
 //     one REP OUTSB up to the ring's end (the next burst goes on from
 //     there); counted in tx_interrupts;
 //   - received data at the FIFO's trigger level (IIR C4h: cause 04h
-//     without the time-out bit) with room for the trigger level's bytes
-//     before the ring's end: those bytes with one REP INSB (the cause stays
-//     set until fewer wait), then one byte per look while LSR says one
-//     waits and room lasts; every LSR value ORed into line_status,
-//     rx_interrupts counted.
+//     without the time-out bit): the byte the cause vouches for, then one
+//     more per look at LSR while it says one waits and room lasts up to
+//     the ring's end, each straight into the ring with INSB; every LSR
+//     value ORed into line_status (on some chips a byte's parity, framing
+//     and break bits show only while it is the next to read; the first
+//     one's would have made IIR report line status), rx_interrupts
+//     counted. The cause vouches for one byte only: FCR is write-only, and
+//     the trigger level may be lower than the one PC8250 programs
+//     (another program driving the port, a UART that raises the cause
+//     early).
 //   After either, IIR is read again and its cause served the same way until
 //   nothing is pending; each pass moves bytes through a ring, so the passes
-//   end when a ring is full or empty at the latest. Any other cause, and a
-//   receive run without room, goes to uart_isr_serve with the IIR value
-//   read (reading IIR clears a transmitter-empty cause, so a value read is
-//   passed on, never read twice). When room ends while LSR still says a
-//   byte waits, uart_isr_take_rest goes on.
+//   end when a ring is full or empty at the latest. Any other cause goes
+//   to uart_isr_serve with the IIR value read (reading IIR clears a
+//   transmitter-empty cause, so a value read is passed on, never read
+//   twice). When room ends (or there is none) while LSR still says a byte
+//   waits, uart_isr_take_rest goes on.
 // - Uses 12 bytes of stack beyond its return address at most, and the C++
 //   service's when it calls it.
 // DOSBox charges about a cycle an instruction and one a byte of a string
 // instruction: this path reaches the first byte some 40 instructions
-// sooner than the C++ service and spends about 60 on a trigger's worth.
+// sooner than the C++ service and spends 7 a byte.
 
     .code16
     .text
@@ -60,8 +65,7 @@
 #define BLOCK_RX_DATA           (BLOCK_RX_HEAD + 4)
 #define RING_SIZE               1024
 #define RING_MASK               (RING_SIZE - 1)
-// UART registers and bits (uart_registers.h), the trigger level
-// (RX_FIFO_TRIGGER_LEVEL).
+// UART registers and bits (uart_registers.h).
 #define UART_IIR                2
 #define UART_LSR                5
 #define IIR_NO_INTERRUPT        0x01
@@ -70,7 +74,6 @@
 #define IIR_THRE                0x02
 #define UART_FIFO_SIZE          16
 #define LSR_DATA_READY          0x01
-#define TRIGGER_LEVEL           14
 
     .globl uart_isr
 uart_isr:
@@ -91,38 +94,24 @@ cause:                                      // AL = the IIR value read, DX = IIR
 receive:
     movzwl  BLOCK_RX_HEAD(%ebx), %edi
     movw    BLOCK_RX_TAIL(%ebx), %cx
-    subw    %di, %cx
     decw    %cx
-    andw    $RING_MASK, %cx                 // room
-    movw    $RING_SIZE, %ax
-    subw    %di, %ax                        // bytes before the ring's end
-    cmpw    %ax, %cx
-    jbe     1f
-    movw    %ax, %cx                        // CX = space for this run
-1:  subw    $TRIGGER_LEVEL, %cx
-    jb      serve_iir                       // no room for the trigger's bytes
-    pushw   %cx                             // space left after them
-    subw    $UART_IIR, %dx                  // RBR
+    andw    $RING_MASK, %cx                 // the slot that stays free
+    subw    %di, %cx                        // CX = space for this run: up to it,
+    jae     1f
+    movw    $RING_SIZE, %cx                 // or, when it lies behind head, up to
+    subw    %di, %cx                        // the ring's end
+1:  subw    $UART_IIR, %dx                  // RBR
     leal    BLOCK_RX_DATA(%ebx,%edi), %edi
-    movw    $TRIGGER_LEVEL, %cx
-    rep insb
-    popw    %cx
-    addw    $UART_LSR, %dx                  // LSR
-    xorb    %ah, %ah                        // LSR values seen
-    jcxz    3f
-2:  inb     %dx, %al                        // one look: LSR, then a byte
-    orb     %al, %ah
-    testb   $LSR_DATA_READY, %al
-    jz      4f
-    subw    $UART_LSR, %dx
-    insb                                    // the byte, straight into the ring
+    jcxz    3f                              // no room for the byte the cause vouches for
+2:  insb                                    // a byte, straight into the ring
     addw    $UART_LSR, %dx
-    loop    2b
-3:  inb     %dx, %al                        // room is used up: does one wait?
-    orb     %al, %ah
+    inb     %dx, %al                        // a look: does another one wait?
+    subw    $UART_LSR, %dx
+    orb     %al, BLOCK_LINE_STATUS(%ebx)
     testb   $LSR_DATA_READY, %al
+    loopnz  2b                              // while one waits and room lasts
     jz      4f
-    call    store_run
+3:  call    store_run                       // room is used up, and one waits
     pushl   %ebx
     calll   uart_isr_take_rest
     addl    $4, %esp
@@ -131,9 +120,8 @@ receive:
     subw    $BLOCK_RX_DATA, %di
     andw    $RING_MASK, %di
     movw    %di, BLOCK_RX_HEAD(%ebx)
-    orb     %ah, BLOCK_LINE_STATUS(%ebx)
     incw    BLOCK_RX_INTERRUPTS(%ebx)
-    subw    $(UART_LSR - UART_IIR), %dx
+    addw    $UART_IIR, %dx
 next:                                       // DX = IIR
     inb     %dx, %al
     testb   $IIR_NO_INTERRUPT, %al
@@ -178,8 +166,6 @@ transmit:                                   // AL = the IIR value read
     addw    $UART_IIR, %dx
     jmp     next
 
-serve_iir:                                  // received data at the trigger level
-    movb    $IIR_RX_DATA, %al
 serve:                                      // AL = the IIR value read
     movzbl  %al, %eax
     pushl   %eax
@@ -188,13 +174,11 @@ serve:                                      // AL = the IIR value read
     addl    $8, %esp
     jmp     done
 
-// Stores the new rx.head (from EDI), ORs AH into line_status and counts
-// the interrupt. Keeps DX.
+// Stores the new rx.head (from EDI) and counts the interrupt. Keeps DX.
 store_run:
     subl    %ebx, %edi
     subw    $BLOCK_RX_DATA, %di
     andw    $RING_MASK, %di
     movw    %di, BLOCK_RX_HEAD(%ebx)
-    orb     %ah, BLOCK_LINE_STATUS(%ebx)
     incw    BLOCK_RX_INTERRUPTS(%ebx)
     ret

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """SERXFER: 64 KB each way at 115200 bit/s through the PC8250 and its
-interrupt service, every byte checked on both sides; RTS/CTS flow control
-with the peer holding CTS off (DOSBox only); a timed read across midnight,
-on DOSBox's clock, which runs on past 24:00:00, and on FreeDOS's, which
-starts again at 00:00:00."""
+interrupt service, every byte checked on both sides; receiving with the
+16550's trigger level set lower than the driver's, as another program may
+leave it; RTS/CTS flow control with the peer holding CTS off (DOSBox only);
+a timed read across midnight, on DOSBox's clock, which runs on past
+24:00:00, and on FreeDOS's, which starts again at 00:00:00."""
 
 import sys
 from pathlib import Path
@@ -33,6 +34,18 @@ class TransferTest(harness.DosboxTestCase):
         self.assertEqual(0, transfer.number("overrun"), transfer.stdout)
         self.assertEqual("16550", transfer.report["uart"])
         self.check_sent(transfer, count)
+
+    def test_receive_at_a_lower_trigger_level(self):
+        count = 16384
+        for trigger in (4, 8):
+            with self.subTest(trigger=trigger):
+                transfer = xfer_peer.run_serxfer(115200, "RX", count, trigger=trigger)
+                self.assertEqual(0, transfer.exit_code, transfer.stdout)
+                self.assertEqual(str(trigger), transfer.report.get("trigger"), transfer.stdout)
+                self.assertEqual(count, transfer.number("rx_bytes"), transfer.stdout)
+                self.assertEqual(0, transfer.number("rx_errors"), transfer.stdout)
+                # The UART did interrupt below the driver's 14 bytes.
+                self.assertLess(count / transfer.number("rx_interrupts"), 12, transfer.stdout)
 
     # The peer holds CTS off through DOSBox's nullmodem line states; QEMU's
     # socket shows CTS on all the time.

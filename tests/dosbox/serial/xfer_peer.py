@@ -125,9 +125,10 @@ def _hold_cts(peer: NullmodemPeer, count: int, notes: List[str]) -> None:
 
 
 def run_serxfer(rate: int, mode: str, count: int = FULL_COUNT, cycles: int = harness.DEFAULT_CYCLES,
-                time_limit: float = 240.0) -> Transfer:
+                time_limit: float = 240.0, trigger: Optional[int] = None) -> Transfer:
     """Runs SERXFER on the current test's machine with COM1 on a line to a
-    peer of ours. CTS mode rests on DOSBox's nullmodem line states."""
+    peer of ours; trigger: the receive trigger level SERXFER sets after
+    opening the port. CTS mode rests on DOSBox's nullmodem line states."""
     notes: List[str] = []
     errors: List[BaseException] = []
     with NullmodemPeer() as peer:
@@ -145,7 +146,8 @@ def run_serxfer(rate: int, mode: str, count: int = FULL_COUNT, cycles: int = har
 
         thread = threading.Thread(target=script, daemon=True)
         thread.start()
-        result = harness.run("SERXFER.EXE", str(rate), mode, str(count),
+        extra = [str(trigger)] if trigger is not None else []
+        result = harness.run("SERXFER.EXE", str(rate), mode, str(count), *extra,
                              serial={1: harness.serial_nullmodem_to(peer.port)},
                              time_limit=time_limit,
                              **({} if peer.raw else {"cycles": cycles}))

@@ -202,6 +202,34 @@ TEST_F(Transfer, LineStatusFlagsClearOnlyWhenAsked)
     EXPECT_EQ(port->overrun_error(0), 0);
 }
 
+// Another program may set a 16550's receive trigger below the 14 bytes the
+// driver programs (FCR cannot be read back), and some chips show a byte's
+// parity error only while it is the next to be read: the ring gets exactly
+// the bytes sent, no stale ones, and every error reaches line_status.
+TEST_F(Transfer, EveryByteAndErrorAtAnyTriggerLevel)
+{
+    const struct { uint8_t fcr_trigger; int level; } triggers[] = {
+        {UART_FCR_TRIGGER_1, 1}, {UART_FCR_TRIGGER_4, 4},
+        {UART_FCR_TRIGGER_8, 8}, {UART_FCR_TRIGGER_14, 14},
+    };
+    const std::string sent = "ABCDEFGHIJKLMN";
+    com(0).show_errors_of_top_byte_only(true);
+    for (const auto& t : triggers) {
+        for (size_t errored : {1u, 5u, 13u}) {
+            SCOPED_TRACE(testing::Message() << "trigger " << t.level << ", error on byte " << errored);
+            platform::outb(uint16_t(com(0).base() + UART_FCR), uint8_t(UART_FCR_ENABLE | t.fcr_trigger));
+            for (size_t i = 0; i < sent.size(); ++i) {
+                if (i + 1 == errored) com(0).send_to_pc_with_errors(uint8_t(sent[i]), UART_LSR_PARITY);
+                else com(0).send_to_pc(uint8_t(sent[i]));
+            }
+            wait_ms(10);
+            EXPECT_EQ(drain(*port, 0), sent);
+            EXPECT_EQ(port->parity_error(1), 1);
+            EXPECT_EQ(port->framing_error(0), 0);
+        }
+    }
+}
+
 TEST_F(Transfer, ModemLinesFollowTheModemStatusInterrupt)
 {
     struct { void (sim::uart_test_peer::*set)(bool); int16_t (PC8250::*get)(); } lines[] = {

@@ -166,6 +166,25 @@ TEST_F(hw_uart, byte_errors_show_in_lsr_when_the_byte_is_next_and_clear_on_read)
     EXPECT_EQ(in(UART_LSR) & (UART_LSR_FIFO_ERROR | UART_LSR_DATA_READY), 0);
 }
 
+// The latching chips keep an unread byte's errors in LSR past the RBR read;
+// those that show only the top byte's lose them with the byte.
+TEST_F(hw_uart, errors_of_a_byte_read_before_lsr_stay_only_on_latching_chips) {
+    for (bool top_only : {false, true}) {
+        SCOPED_TRACE(top_only);
+        out(UART_FCR, UART_FCR_ENABLE | UART_FCR_CLEAR_RX);
+        uart->show_errors_of_top_byte_only(top_only);
+        uart->send_to_pc('a');
+        uart->send_to_pc_with_errors('b', UART_LSR_PARITY);
+        uart->send_to_pc('c');
+        sim::advance_us(3 * BYTE_9600_US);
+
+        EXPECT_EQ(in(UART_RBR), 'a');
+        EXPECT_EQ(in(UART_RBR), 'b');
+        EXPECT_EQ(in(UART_LSR) & UART_LSR_ERROR_MASK, top_only ? 0 : UART_LSR_PARITY);
+        EXPECT_EQ(in(UART_RBR), 'c');
+    }
+}
+
 TEST_F(hw_uart, msr_deltas_follow_the_inputs_and_clear_on_read) {
     const struct { void (sim::uart_test_peer::*set)(bool); uint8_t line, on_delta, off_delta; } cases[] = {
         {&sim::uart_test_peer::set_cts, UART_MSR_CTS, UART_MSR_DELTA_CTS, UART_MSR_DELTA_CTS},

@@ -1,6 +1,8 @@
-// SERXFER rate mode [count]
+// SERXFER rate mode [count [trigger]]
 // Moves count bytes (default 65536) over COM1 through a PC8250 and checks
-// every one. The far side is a test peer on DOSBox's nullmodem.
+// every one. The far side is a test peer on DOSBox's nullmodem. trigger (1,
+// 4, 8 or 14) sets a 16550's receive trigger level after the port opened,
+// as another program driving the port may.
 //   DUPLEX  receive and send at the same time
 //   RX      receive only
 //   TX      send only
@@ -14,8 +16,10 @@
 // program sends "READY\r\n" and the peer starts only then.
 // Prints key=value lines; exit code 0 when every byte arrived intact and
 // every byte was sent, 1 otherwise, 2 when the port did not open.
+#include "dialer/platform/port_io.h"
 #include "dialer/serial/clock_ms.h"
 #include "dialer/serial/pc8250.h"
+#include "dialer/serial/uart_registers.h"
 #include "rt/stdio.h"
 #include "rt/stdlib.h"
 #include "rt/string.h"
@@ -95,6 +99,18 @@ bool wait_drained(PC8250& port, int32_t limit)
     return true;
 }
 
+// FCR's trigger bits for a level, or -1.
+int16_t trigger_bits(long level)
+{
+    switch (level) {
+    case 1: return UART_FCR_TRIGGER_1;
+    case 4: return UART_FCR_TRIGGER_4;
+    case 8: return UART_FCR_TRIGGER_8;
+    case 14: return UART_FCR_TRIGGER_14;
+    default: return -1;
+    }
+}
+
 // Bytes per second; bytes * 1000 stays within 32 bits for the counts used here.
 long rate_of(uint32_t bytes, int32_t ms) { return ms > 0 ? long(bytes * 1000u / uint32_t(ms)) : 0; }
 
@@ -103,7 +119,7 @@ long rate_of(uint32_t bytes, int32_t ms) { return ms > 0 ? long(bytes * 1000u / 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        rt::puts("usage: SERXFER rate DUPLEX|RX|TX|CTS [count]");
+        rt::puts("usage: SERXFER rate DUPLEX|RX|TX|CTS|WAIT [count [trigger]]");
         return 2;
     }
     const long rate = rt::atol(argv[1]);
@@ -120,6 +136,15 @@ int main(int argc, char** argv)
     }
     rt::printf("rate=%ld uart=%s fifo=%d\n", long(port.current.baud),
                port.isr->uart_type == UART_TYPE_16550 ? "16550" : "8250", port.fifo_setting);
+    if (argc > 4) {
+        int16_t bits = trigger_bits(rt::atol(argv[4]));
+        if (bits < 0 || port.isr->uart_type != UART_TYPE_16550) {
+            rt::puts("trigger: 1, 4, 8 or 14, on a 16550");
+            return 2;
+        }
+        platform::outb(uint16_t(port.isr->base + UART_FCR), uint8_t(UART_FCR_ENABLE | bits));
+        rt::printf("trigger=%s\n", argv[4]);
+    }
 
     if (!rt::stricmp(mode, "WAIT")) {
         int16_t r = port.timed_read_char(int32_t(count));
