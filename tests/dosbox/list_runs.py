@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """For the build: the machine runs each end-to-end test file makes, one line
 per file: its path, a tab, and its labels ("dosbox", "freedos/none",
-"freedos/himemx", ...) separated by blanks. Each file is imported (its
+"freedos/himemx", ...) separated by blanks, or "plain" for a file whose
+tests run no DOS machine (plain unittest cases). Each file is imported (its
 tests are not run). A file that cannot be imported is listed with both
 machines' default runs, so that running it shows the fault."""
 
@@ -34,7 +35,8 @@ def runs_of(path: Path) -> list:
         # Helpers of one folder must not stand in for another's namesakes.
         for added in set(sys.modules) - loaded - {"harness", "freedos"}:
             del sys.modules[added]
-    return sorted(set(harness.file_runs(module)), key=lambda r: (r != "dosbox", r))
+    runs = sorted(set(harness.file_runs(module)), key=lambda r: (r != "dosbox", r))
+    return runs or ["plain"]
 
 
 def main() -> None:
