@@ -120,7 +120,8 @@ class StartTest(q.LoaderTestCase):
                                                 q.probe("STATE", "ASKED.TXT")])
                 self.assertExitCode(result, 0)
                 # The three texts fill more than the screen: its 25 rows are their last.
-                self.assertEqual(q.teletype_rows(USAGE + q.MEDIA["EMS"][2] + USAGE)[-25:],
+                started = q.MEDIA[q.default_medium()][2]
+                self.assertEqual(q.teletype_rows(USAGE + started + USAGE)[-25:],
                                  q.screen_rows(result), q.screen_text(result))
                 self.assertBytesEqual(b"", result.stdout, "QVM.EXE's output")
                 before = q.fields(q.report(result, "BEFORE.TXT"), "state")
