@@ -1,4 +1,5 @@
-// The text console for DOS: keys and line input through DOS, output through
+// The text console for DOS: keys through the BIOS (or DOS, when standard
+// input is not the console), line input through DOS, output through
 // standard output, the cursor and clearing through the BIOS. Whatever waits
 // in standard output's buffer is written first, so that screen operations
 // and key reads happen after the text that came before them.
@@ -6,6 +7,7 @@
 #include "bios_call.h"
 #include "bios_video.h"
 #include "dos_functions.h"
+#include "far_memory.h"
 #include "rt/stdio.h"
 #include "rt/sys.h"
 
@@ -14,6 +16,25 @@ namespace con {
 namespace {
 
 constexpr int MAX_LINE = 254;      // DOS line input holds 255 bytes with the CR
+
+// INT 16h, function in AH. The status calls leave ZF set when no key waits
+// and AX the key that does; the reads take it (AH scan code, AL character).
+// The enhanced pair, used on a 101/102-key keyboard as DOS's console driver
+// does, also gives F11, F12 and the gray keys (AL E0h).
+constexpr uint8_t KEYBOARD_READ = 0x00;
+constexpr uint8_t KEYBOARD_STATUS = 0x01;
+constexpr uint8_t KEYBOARD_READ_ENHANCED = 0x10;
+constexpr uint8_t KEYBOARD_STATUS_ENHANCED = 0x11;
+constexpr uint16_t BIOS_DATA_SEGMENT = 0x40;
+constexpr uint16_t BIOS_KEYBOARD_FLAGS_3 = 0x96;
+constexpr uint8_t KEYBOARD_101_KEYS = 0x10;
+constexpr uint8_t KEY_GRAY_PREFIX = 0xE0;
+
+// IOCTL get device information (AL 0), DX bits.
+constexpr uint8_t IOCTL_GET_DEVICE_INFO = 0x00;
+constexpr uint16_t DEVICE_CHARACTER = 0x80;
+constexpr uint16_t DEVICE_CONSOLE_INPUT = 0x01;
+constexpr uint16_t STDIN_HANDLE = 0;
 
 x86_regs video(uint8_t function, uint8_t al = 0)
 {
@@ -106,9 +127,99 @@ void clear_to_end_of_line()
     call_int10(&r);
 }
 
-bool key_waiting() { return dos_key_call(DOS_CHECK_INPUT) != 0; }
+namespace {
 
-int16_t read_key() { return dos_key_call(DOS_READ_KEY); }
+// Keys through the BIOS while standard input is the console. DOS's key
+// calls (01h-0Bh but 06h and 07h) look for Ctrl-C first whatever the break
+// setting, take it out of the keys and call INT 23h; after a handler that
+// returns, DOS starts the call again. A Ctrl-C that came between 0Bh's own
+// look and the key it reported was then met by 08h, whose new start waits
+// for another key: FreeDOS's terminal stood still with the line running.
+// The BIOS hands Ctrl-C over as the key it is.
+class bios_keys {
+public:
+    bool waiting()
+    {
+        if (scan_code_ != 0) return true;
+        for (;;) {
+            x86_regs r = make_regs(uint16_t(status_ << 8));
+            call_int16(&r);
+            if (r.flags & X86_FLAG_ZERO) return false;
+            if (r.ax != 0) return true;
+            // Ctrl-Break leaves an empty key (0000h), which DOS drops too.
+            take();
+        }
+    }
+
+    int16_t read()
+    {
+        if (scan_code_ != 0) {
+            int16_t scan = scan_code_;
+            scan_code_ = 0;
+            return scan;
+        }
+        uint16_t key;
+        do key = take(); while (key == 0);
+        uint8_t character = uint8_t(key);
+        if (character == KEY_GRAY_PREFIX && (key >> 8) != 0) character = 0;
+        if (character == 0) scan_code_ = uint8_t(key >> 8);
+        return character;
+    }
+
+    void choose_functions()
+    {
+        bool enhanced = far_read8(BIOS_DATA_SEGMENT, BIOS_KEYBOARD_FLAGS_3) & KEYBOARD_101_KEYS;
+        status_ = enhanced ? KEYBOARD_STATUS_ENHANCED : KEYBOARD_STATUS;
+        read_ = enhanced ? KEYBOARD_READ_ENHANCED : KEYBOARD_READ;
+    }
+
+private:
+    uint16_t take()
+    {
+        x86_regs r = make_regs(uint16_t(read_ << 8));
+        call_int16(&r);
+        return r.ax;
+    }
+
+    uint8_t status_ = KEYBOARD_STATUS;
+    uint8_t read_ = KEYBOARD_READ;
+    uint8_t scan_code_ = 0;      // an extended key's, given after its 0
+};
+
+bios_keys bios;
+
+// Decided at the first key call: a redirected standard input stays DOS's.
+enum class key_source : uint8_t { unknown, bios, dos };
+key_source source = key_source::unknown;
+
+bool keys_from_bios()
+{
+    if (source == key_source::unknown) {
+        x86_regs r = make_regs(dos_ax(DOS_IOCTL, IOCTL_GET_DEVICE_INFO));
+        r.bx = STDIN_HANDLE;
+        constexpr uint16_t CONSOLE = DEVICE_CHARACTER | DEVICE_CONSOLE_INPUT;
+        bool console = !call_int21(&r) && (r.dx & CONSOLE) == CONSOLE;
+        source = console ? key_source::bios : key_source::dos;
+        if (console) bios.choose_functions();
+    }
+    return source == key_source::bios;
+}
+
+} // namespace
+
+bool key_waiting()
+{
+    if (!keys_from_bios()) return dos_key_call(DOS_CHECK_INPUT) != 0;
+    fflush(out);
+    return bios.waiting();
+}
+
+int16_t read_key()
+{
+    if (!keys_from_bios()) return dos_key_call(DOS_READ_KEY);
+    fflush(out);
+    return bios.read();
+}
 
 int16_t read_line(char* buffer, int16_t max_chars)
 {

@@ -22,6 +22,7 @@ constexpr uint8_t DOS_WRITE = 0x40;              // CX = 0 would truncate the fi
 constexpr uint8_t DOS_SEEK = 0x42;               // AL origin, CX:DX offset -> DX:AX
 constexpr uint8_t DOS_ATTRIBUTES = 0x43;         // AL 0: get
 constexpr uint8_t DOS_CURRENT_DIRECTORY = 0x47;  // DL drive (0 current), DS:SI 64 bytes
+constexpr uint8_t DOS_IOCTL = 0x44;               // AL 0: BX handle -> DX device information
 constexpr uint8_t DOS_RESIZE_BLOCK = 0x4A;       // ES block, BX paragraphs
 constexpr uint8_t DOS_EXIT = 0x4C;               // AL code
 constexpr uint8_t DOS_COMMIT = 0x68;             // BX handle (DOS 3.3)

@@ -10,6 +10,7 @@ Every helper here gives the bytes of the redirected standard output."""
 import re
 import sys
 from pathlib import Path
+from typing import Optional
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "tools"))
@@ -28,12 +29,12 @@ SETUP_FILES = {"QVCONFIG.CFG": mkcfg.setup_record(port=1, speed=2400)}
 START_ESCAPE_MS = 4500
 
 
-def carrier_held() -> bool:
-    """Whether the current test's machine shows carrier detect on whatever
+def carrier_held(machine: Optional[str] = None) -> bool:
+    """Whether machine (default: the current test's) shows carrier detect on whatever
     the modem does: QEMU's serial socket reads MSR B0h all the time, while
     DOSBox's nullmodem never shows it. Where it is held, QVdial's start-up
     takes the escape first, which the simulator, in command state, echoes."""
-    return harness.current_machine()[0] == harness.FREEDOS
+    return (machine or harness.current_machine()[0]) == harness.FREEDOS
 
 
 def start_escape() -> bytes:
@@ -41,10 +42,10 @@ def start_escape() -> bytes:
     return b"+++" if carrier_held() else b""
 
 
-def after_start(ms: int) -> int:
+def after_start(ms: int, machine: Optional[str] = None) -> int:
     """ms of a key schedule or a clock that counts from the start-up, put
     off by the escape where the machine takes it (with a second to spare)."""
-    return ms + (START_ESCAPE_MS + 1000 if carrier_held() else 0)
+    return ms + (START_ESCAPE_MS + 1000 if carrier_held(machine) else 0)
 
 
 def dos_bytes(written) -> bytes:
