@@ -291,7 +291,10 @@ class Outcome:
         self.registers_at_end = ""     # the CPU's registers when killed
 
 
-def _kill_group(proc: subprocess.Popen) -> None:
+def kill_group(proc: subprocess.Popen) -> None:
+    """Kills an emulator started in a process group of its own (DOSBox or
+    QEMU), only while it has not been waited for: its pid is then still its
+    group's id."""
     try:
         os.killpg(proc.pid, signal.SIGKILL)
     except ProcessLookupError:
@@ -369,7 +372,7 @@ def _run_qemu(command: List[str], root: Path, log_path: Path, debug: Path, time_
                     outcome.ended = "time limit"
                     outcome.screen_at_end = read_text_screen(root / "monitor.sock")
                     outcome.registers_at_end = read_registers(root / "monitor.sock")
-                    _kill_group(proc)
+                    kill_group(proc)
                     break
                 try:
                     status = proc.wait(timeout=min(0.05, limit - elapsed) if not booted
@@ -380,7 +383,7 @@ def _run_qemu(command: List[str], root: Path, log_path: Path, debug: Path, time_
                 except subprocess.TimeoutExpired:
                     continue
         except BaseException:
-            _kill_group(proc)
+            kill_group(proc)
             raise
         outcome.wall_time = time.monotonic() - start
     return status, not hung_at_boot

@@ -380,7 +380,7 @@ class ModemSimulator:
             try:
                 self._proc.wait(timeout=5)
             except subprocess.TimeoutExpired:
-                _kill_group(self._proc)
+                freedos.kill_group(self._proc)
         for stream in (self._proc.stdout, self._proc.stderr):
             if stream is not None:
                 stream.close()
@@ -632,16 +632,6 @@ def _first_word(command: str) -> str:
     return command.split()[0] if command.split() else ""
 
 
-def _kill_group(proc: subprocess.Popen) -> None:
-    # Only while DOSBox has not been waited for: its pid is then still its
-    # own process group's id.
-    try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    proc.wait()
-
-
 def run(program: str, *args: str,
         files: Optional[Mapping[str, Union[bytes, str, Path]]] = None,
         setup: Sequence[str] = (),
@@ -808,9 +798,9 @@ def _run_dosbox(dosbox: str, root: Path, drive: Path, cycles: Union[int, str],
             proc.wait(timeout=time_limit)
         except subprocess.TimeoutExpired:
             timed_out = True
-            _kill_group(proc)
+            freedos.kill_group(proc)
         except BaseException:
-            _kill_group(proc)
+            freedos.kill_group(proc)
             raise
         wall = time.monotonic() - start
 
