@@ -8,7 +8,8 @@ FGPROBE.COM (tests/dosbox/progs/fgprobe) is the foreground: STATE reports
 the largest free block, the F200h answer, free EMS and XMS and the vectors
 qvload hooks; POP/NOPOP press the hot key and check memory and vectors after
 each pop-up. QVM.EXE is configured through SET lines (qvload hands its
-environment on): QVMRC, QVMREG, QVMUNLOAD, QVMKB, QVMKEY, QVMREKEY, QVMSHOW.
+environment on): QVMRC, QVMREG, QVMUNLOAD, QVMKB, QVMKEY, QVMREKEY, QVMSHOW,
+QVMUART.
 """
 
 import os

@@ -17,7 +17,12 @@ FreeDOS the stream waits during the pop-up, and what the simulator sent
 meanwhile then comes at once, faster than the line rate, so that QVdial's
 receive ring overflows for a while after the pop-up (in runs here 0 to 2
 lines, in one run; up to 18 in two runs while the pop-up moved more).
-Either way every line after the loss arrives."""
+Either way every line after the loss arrives.
+
+That the pop-up came while the stream ran, the stand-in shows (QVMUART):
+with QVdial's handler out, the UART has a byte ready (line status bit 0)
+by the end of the pop-up's hold; before the stream and after its end
+QVdial has taken every byte and there is none."""
 
 import sys
 from pathlib import Path
@@ -44,6 +49,8 @@ MOST_LINES_LOST = 40
 # real line loses only what comes during the pop-up. Held longer than a
 # pop-up lasts, the stream waits for QVdial's handler.
 RX_HOLD_MS = 5000
+COM1 = "3F8"
+DATA_READY = 0x01
 
 
 class PackageTest(q.LoaderTestCase):
@@ -59,7 +66,7 @@ class PackageTest(q.LoaderTestCase):
         with q.harness.ModemSimulator(ts.scenario(RATE, data), line_rate=RATE) as modem:
             result = self.run_dos(
                 "QVDIAL.EXE", "-T", files=files, serial={1: modem.serial_line(rxdelay=RX_HOLD_MS)},
-                setup=q.base_setup() + ["SET QVMSHOW=1", q.LOADER, f"KEYFEED.COM {keys}",
+                setup=q.base_setup() + ["SET QVMSHOW=1", f"SET QVMUART={COM1}", q.LOADER, f"KEYFEED.COM {keys}",
                                         f"HOTKEY.COM {int((dial_at + HOT_KEY_AFTER_DIAL) * 1000)}",
                                         q.probe("PIC", "BEFORE.TXT")],
                 after=[q.probe("PIC", "AFTER.TXT"), "KEYFEED.COM 3000 x", "HOTKEY.COM 1500",
@@ -68,6 +75,11 @@ class PackageTest(q.LoaderTestCase):
         self.assertExitCode(result, 0)
         self.assertIn("POPUP1.TXT", result.files, "no pop-up over QVdial")
         self.assertIn("POPUP2.TXT", result.files, "no pop-up at the prompt")
+        uart = q.fields(q.report(result, "POPUP1.TXT"), f"uart={COM1}")
+        print(f"line status in the pop-up over QVdial on {self.machine_label()}:"
+              f" entry {uart['entry']}, held {uart['held']}")
+        self.assertTrue(int(uart["held"], 16) & DATA_READY,
+                        f"no byte waiting at the UART in the pop-up: the hot key came outside the stream ({uart})")
 
         out = result.stdout or b""
         index = {line: n for n, line in enumerate(sent)}
@@ -76,11 +88,9 @@ class PackageTest(q.LoaderTestCase):
         lost = sorted(set(range(len(sent))) - set(shown))
         print(f"lines lost around the pop-up on {self.machine_label()}: {len(lost)} of {len(sent)}"
               f" ({lost[0] if lost else '-'} to {lost[-1] if lost else '-'})")
-        if not self.on_freedos():
-            # DOSBox's line loses bytes during the pop-up, which shows where it came.
-            self.assertTrue(lost, "no line was lost: the hot key came outside the stream")
-            self.assertEqual(list(range(lost[0], lost[-1] + 1)), lost, "more than one run of lines lost")
         if lost:
+            if not self.on_freedos():
+                self.assertEqual(list(range(lost[0], lost[-1] + 1)), lost, "more than one run of lines lost")
             self.assertLessEqual(lost[-1] - lost[0] + 1, MOST_LINES_LOST, "lines lost far apart")
             self.assertGreater(len(sent) - 1 - lost[-1], len(sent) // 4, "the pop-up came too late in the stream")
 

@@ -16,6 +16,10 @@
 //                  the n-th pop-up
 //   QVMSHOW=t      hold each pop-up t timer ticks and copy the screen, as the
 //                  n-th pop-up shows it, to POPUPn.TXT beside QVM.EXE
+//   QVMUART=hhh    with QVMSHOW: read the line status register of the serial
+//                  port at base hhh (hex) at the pop-up's entry and after
+//                  the hold, and add a line "uart=hhh entry=xx held=xx" (the
+//                  two readings, hex) after the screen in POPUPn.TXT
 //   QVMTIME=1      time the registration call and stamp each pop-up's entry
 //                  and return, with RDTSC (DOSBox: emulated cycles)
 // Messages go to standard output: "QVM: registered" or what went wrong.
@@ -63,6 +67,7 @@ struct options {
     int32_t unload_at = -1;                       // -1: never
     uint16_t show_ticks = 0;
     bool timed = false;
+    uint16_t uart = 0;                            // 0: no line status readings
 };
 
 // Set before registering, so the saved image, which every pop-up starts
@@ -105,6 +110,11 @@ bool read_options()
     if (const char* v = rt::getenv("QVMUNLOAD")) o.unload_at = rt::atol(v);
     if (const char* v = rt::getenv("QVMSHOW")) o.show_ticks = uint16_t(rt::atoi(v));
     if (const char* v = rt::getenv("QVMTIME")) o.timed = rt::atoi(v) != 0;
+    if (const char* v = rt::getenv("QVMUART")) {
+        long base = parse_hex(v);
+        if (base <= 0 || base > 0xFFF8) return false;
+        o.uart = uint16_t(base);
+    }
     return true;
 }
 
@@ -186,7 +196,22 @@ void wait_ticks(uint16_t ticks)
     }
 }
 
-void copy_screen_to_file(uint16_t segment, uint16_t page, uint16_t count)
+constexpr uint16_t UART_LINE_STATUS = 5;
+
+uint8_t line_status(uint16_t base)
+{
+    uint8_t v;
+    uint16_t port = uint16_t(base + UART_LINE_STATUS);
+    asm volatile("inb %w1, %b0" : "=a"(v) : "Nd"(port));
+    return v;
+}
+
+struct line_readings {
+    uint8_t entry, held;
+};
+
+// uart: nullptr, or the line status readings to add after the screen.
+void copy_screen_to_file(uint16_t segment, uint16_t page, uint16_t count, const line_readings* uart)
 {
     char name[sizeof program_directory + 16];
     rt::snprintf(name, sizeof name, "%sPOPUP%u.TXT", program_directory, unsigned(count));
@@ -199,6 +224,11 @@ void copy_screen_to_file(uint16_t segment, uint16_t page, uint16_t count)
         line[COLUMNS] = '\r';
         line[COLUMNS + 1] = '\n';
         rt::sys::write(f, line, sizeof line);
+    }
+    if (uart) {
+        int n = rt::snprintf(line, sizeof line, "uart=%X entry=%02X held=%02X\r\n", unsigned(settings.uart),
+                             unsigned(uart->entry), unsigned(uart->held));
+        rt::sys::write(f, line, uint16_t(n));
     }
     rt::sys::close(f);
 }
@@ -218,6 +248,8 @@ uint8_t psp_area_byte(uint16_t offset) { return uint8_t(offset * 7 + 0x31); }
 extern "C" void qvm_popup()
 {
     if (settings.timed) far_write32(BIOS_DATA, POPUP_ENTERED_AT, time_stamp());
+    line_readings uart = {0, 0};
+    if (settings.uart) uart.entry = line_status(settings.uart);
     const uint16_t psp = current_psp();
     for (uint16_t at = PSP_AREA_START; at < PSP_AREA_END; ++at) far_write8(psp, at, psp_area_byte(at));
     uint16_t count = uint16_t(popup_count() + 1);
@@ -241,7 +273,9 @@ extern "C" void qvm_popup()
     if (settings.unload_at == int32_t(count)) multiplex(LOADER_UNLOAD);
     if (settings.show_ticks) {
         wait_ticks(settings.show_ticks);
-        copy_screen_to_file(segment, far_read16(BIOS_DATA, BIOS_PAGE_START), count);
+        if (settings.uart) uart.held = line_status(settings.uart);
+        copy_screen_to_file(segment, far_read16(BIOS_DATA, BIOS_PAGE_START), count,
+                            settings.uart ? &uart : nullptr);
     }
     for (int column = 0; column < COLUMNS; ++column)
         far_write16(segment, uint16_t(row + column * 2), saved[column]);
@@ -254,7 +288,7 @@ extern "C" void qvm_popup()
 
 int main()
 {
-    if (!read_options()) return fail("QVMKEY and QVMREKEY take four hex digits, QVMKB at most 640");
+    if (!read_options()) return fail("QVMKEY and QVMREKEY take four hex digits, QVMKB at most 640, QVMUART a port");
     if (multiplex(LOADER_INSTALLED_CHECK) != LOADER_INSTALLED) return fail("qvload is not installed");
     keep_program_directory();
     qvm_start_on_own_stack(registration_run);
