@@ -122,14 +122,29 @@ void describe(const setup_record& record)
                static_cast<unsigned>(record.baud()));
 }
 
+// The file error on standard error, after what waits in standard output.
+int file_error(const char* doing, const char* path)
+{
+    rt::fflush(rt::out);
+    rt::fprintf(rt::err, "\n\aOops: Cannot %s the setup file %s.\n", doing, path);
+    return EXIT_FILE_ERROR;
+}
+
+// count bytes from the start of an opened file (a failed open is a
+// handle below 0), closed after: true when all of it was written.
+bool write_and_close(int16_t handle, const uint8_t* bytes, uint16_t count)
+{
+    bool written = handle >= 0 && rt::sys::write(handle, bytes, count) == count;
+    if (handle >= 0 && rt::sys::close(handle) != 0)
+        written = false;
+    return written;
+}
+
 int show(const char* path)
 {
     setup_record record;
-    if (load_setup_record(path, record) < 0) {
-        rt::fflush(rt::out);
-        rt::fprintf(rt::err, "\n\aOops: Cannot read the setup file %s.\n", path);
-        return EXIT_FILE_ERROR;
-    }
+    if (load_setup_record(path, record) < 0)
+        return file_error("read", path);
     rt::printf("Setup file %s: ", path);
     describe(record);
     rt::fputs(".\n", rt::out);
@@ -152,22 +167,12 @@ void apply(const request& req, setup_record& record)
 int change(const char* path, const request& req)
 {
     setup_record record;
-    if (load_setup_record(path, record) < 0) {
-        rt::fflush(rt::out);
-        rt::fprintf(rt::err, "\n\aOops: Cannot read the setup file %s.\n", path);
-        return EXIT_FILE_ERROR;
-    }
+    if (load_setup_record(path, record) < 0)
+        return file_error("read", path);
     setup_record before = record;
     apply(req, record);
-    int16_t handle = rt::sys::open(path, rt::sys::OPEN_READ_WRITE);
-    bool written = handle >= 0 && rt::sys::write(handle, record.bytes, HEAD_BYTES) == HEAD_BYTES;
-    if (handle >= 0 && rt::sys::close(handle) != 0)
-        written = false;
-    if (!written) {
-        rt::fflush(rt::out);
-        rt::fprintf(rt::err, "\n\aOops: Cannot write the setup file %s.\n", path);
-        return EXIT_FILE_ERROR;
-    }
+    if (!write_and_close(rt::sys::open(path, rt::sys::OPEN_READ_WRITE), record.bytes, HEAD_BYTES))
+        return file_error("write", path);
     rt::printf("Setup file %s: ", path);
     describe(record);
     rt::fputs(" (it was ", rt::out);
@@ -195,15 +200,8 @@ int make(const request& req)
     if (rt::strlcat(path, SETUP_FILE_NAME, sizeof path) >= sizeof path)
         rt::strlcpy(path, SETUP_FILE_NAME, sizeof path);
 
-    int16_t handle = rt::sys::create(SETUP_FILE_NAME);
-    bool written = handle >= 0 && rt::sys::write(handle, record.bytes, SETUP_RECORD_SIZE) == SETUP_RECORD_SIZE;
-    if (handle >= 0 && rt::sys::close(handle) != 0)
-        written = false;
-    if (!written) {
-        rt::fflush(rt::out);
-        rt::fprintf(rt::err, "\n\aOops: Cannot make the setup file %s.\n", path);
-        return EXIT_FILE_ERROR;
-    }
+    if (!write_and_close(rt::sys::create(SETUP_FILE_NAME), record.bytes, SETUP_RECORD_SIZE))
+        return file_error("make", path);
     rt::printf("Setup file %s made: ", path);
     describe(record);
     rt::fputs(".\n", rt::out);
